@@ -1,0 +1,188 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <utility>
+
+namespace wexolt::platform {
+
+namespace {
+
+int OpenFlags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kRead:
+      return O_RDONLY;
+    case OpenMode::kReadWrite:
+      return O_RDWR;
+    case OpenMode::kCreateReadWrite:
+      return O_RDWR | O_CREAT | O_TRUNC;
+  }
+  return O_RDONLY;
+}
+
+// Text written in text mode is translated through a window of this size.
+constexpr std::size_t kTextWindow = 64 * 1024;
+
+}  // namespace
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), type_(other.type_) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    descriptor_ = std::exchange(other.descriptor_, -1);
+    type_ = other.type_;
+  }
+  return *this;
+}
+
+bool File::Open(std::string_view path, OpenMode mode, FileType type) {
+  Close();
+  const std::string pathText(path);
+  // Non-blocking so that opening a pipe cannot wait for a writer; cleared once the file is known
+  // to be a regular one.
+  const int descriptor = ::open(pathText.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (descriptor < 0) {
+    return false;
+  }
+  struct stat status {};
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
+      ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(descriptor);
+    return false;
+  }
+  descriptor_ = descriptor;
+  type_ = type;
+  return true;
+}
+
+void File::Close() {
+  if (descriptor_ >= 0) {
+    ::close(descriptor_);
+    descriptor_ = -1;
+  }
+}
+
+std::size_t File::ReadSome(char* buffer, std::size_t count) {
+  while (true) {
+    const ssize_t got = ::read(descriptor_, buffer, count);
+    if (got >= 0) {
+      return static_cast<std::size_t>(got);
+    }
+    if (errno != EINTR) {
+      return 0;
+    }
+  }
+}
+
+std::size_t File::Read(void* buffer, std::size_t count) {
+  if (descriptor_ < 0 || count == 0) {
+    return 0;
+  }
+  char* bytes = static_cast<char*>(buffer);
+  std::size_t got = 0;
+  while (got < count) {
+    const std::size_t more = ReadSome(bytes + got, count - got);
+    if (more == 0) {
+      break;
+    }
+    got += more;
+  }
+  return type_ == FileType::kText ? JoinLineEnds(bytes, got) : got;
+}
+
+std::size_t File::JoinLineEnds(char* buffer, std::size_t count) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (buffer[i] == '\r' && i + 1 < count && buffer[i + 1] == '\n') {
+      continue;
+    }
+    buffer[kept++] = buffer[i];
+  }
+  // A carriage return at the window's edge: look at the byte after it.
+  if (kept > 0 && buffer[kept - 1] == '\r') {
+    char next = 0;
+    if (ReadSome(&next, 1) == 1) {
+      if (next == '\n') {
+        buffer[kept - 1] = '\n';
+      } else {
+        ::lseek(descriptor_, -1, SEEK_CUR);
+      }
+    }
+  }
+  return kept;
+}
+
+bool File::WriteAll(const char* data, std::size_t count) {
+  while (count > 0) {
+    const ssize_t written = ::write(descriptor_, data, count);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return false;
+    }
+    data += written;
+    count -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool File::WriteText(const char* data, std::size_t count) {
+  std::array<char, kTextWindow> window;
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (used + 2 > window.size()) {
+      if (!WriteAll(window.data(), used)) {
+        return false;
+      }
+      used = 0;
+    }
+    if (data[i] == '\n') {
+      window[used++] = '\r';
+    }
+    window[used++] = data[i];
+  }
+  return WriteAll(window.data(), used);
+}
+
+bool File::Write(const void* data, std::size_t count) {
+  if (descriptor_ < 0) {
+    return false;
+  }
+  const char* bytes = static_cast<const char*>(data);
+  return type_ == FileType::kText ? WriteText(bytes, count) : WriteAll(bytes, count);
+}
+
+bool File::Seek(std::uint64_t offset) {
+  if (descriptor_ < 0 || offset > static_cast<std::uint64_t>(INT64_MAX)) {
+    return false;
+  }
+  return ::lseek(descriptor_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+std::uint64_t File::Position() const {
+  if (descriptor_ < 0) {
+    return 0;
+  }
+  const off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
+  return position < 0 ? 0 : static_cast<std::uint64_t>(position);
+}
+
+std::uint64_t File::Length() const {
+  struct stat status {};
+  if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0 || status.st_size < 0) {
+    return 0;
+  }
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+}  // namespace wexolt::platform

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace wexolt::platform {
+
+enum class OpenMode {
+  kRead,             // an existing file, for reading
+  kReadWrite,        // an existing file, for reading and writing, kept as it is
+  kCreateReadWrite,  // created, or emptied when it exists; for reading and writing
+};
+
+enum class FileType {
+  kBinary,  // bytes go in and out unchanged
+  kText,    // "\n" is written as "\r\n", and "\r\n" is read back as "\n"
+};
+
+// An open regular file, closed when the object goes. Reports failure by result, never throws.
+// Only regular files open: a folder, a pipe or a device is refused, so that a hostile path can
+// neither block a read for ever nor pour out endless bytes.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Closes what was open, then opens the path; false when it cannot be opened so.
+  bool Open(std::string_view path, OpenMode mode, FileType type = FileType::kBinary);
+  void Close();
+  bool IsOpen() const { return descriptor_ >= 0; }
+
+  // Reads up to count bytes from the current position: the number read, 0 at the end or on
+  // failure. In text mode the count is what remains after "\r\n" became "\n".
+  std::size_t Read(void* buffer, std::size_t count);
+  // Writes every byte at the current position; false when not all of them could be written.
+  bool Write(const void* data, std::size_t count);
+  bool Write(std::string_view text) { return Write(text.data(), text.size()); }
+
+  // Moves to an offset from the start; false when the file is not open or the move fails.
+  bool Seek(std::uint64_t offset);
+  // The current offset from the start; 0 when not open.
+  std::uint64_t Position() const;
+  // The file's length in bytes; 0 when not open.
+  std::uint64_t Length() const;
+
+ private:
+  bool WriteAll(const char* data, std::size_t count);
+  bool WriteText(const char* data, std::size_t count);
+  std::size_t ReadSome(char* buffer, std::size_t count);
+  std::size_t JoinLineEnds(char* buffer, std::size_t count);
+
+  int descriptor_ = -1;
+  FileType type_ = FileType::kBinary;
+};
+
+}  // namespace wexolt::platform

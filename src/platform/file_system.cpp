@@ -1,0 +1,86 @@
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/path_text.h"
+
+namespace wexolt::platform {
+
+namespace {
+
+EntryKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) {
+    return EntryKind::kFile;
+  }
+  if (S_ISDIR(mode)) {
+    return EntryKind::kFolder;
+  }
+  if (S_ISLNK(mode)) {
+    return EntryKind::kLink;
+  }
+  return EntryKind::kOther;
+}
+
+bool IsDotEntry(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+}  // namespace
+
+bool PathExists(std::string_view path) {
+  struct stat status {};
+  return !path.empty() && ::lstat(std::string(path).c_str(), &status) == 0;
+}
+
+bool ClearAttributes(std::string_view path) {
+  const std::string pathText(path);
+  struct stat status {};
+  if (::lstat(pathText.c_str(), &status) != 0 || S_ISLNK(status.st_mode)) {
+    return false;
+  }
+  const mode_t mode = (status.st_mode & 07777) | S_IWUSR;
+  return ::fchmodat(AT_FDCWD, pathText.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool RemoveFile(std::string_view path) { return ::unlink(std::string(path).c_str()) == 0; }
+
+bool CreateFolder(std::string_view path) { return ::mkdir(std::string(path).c_str(), 0777) == 0; }
+
+bool RemoveFolder(std::string_view path) { return ::rmdir(std::string(path).c_str()) == 0; }
+
+std::vector<FolderEntry> ListFolder(std::string_view folder) {
+  std::vector<FolderEntry> entries;
+  if (folder.empty()) {
+    return entries;
+  }
+  // A trailing separator would make the system follow a link in the last component.
+  const int descriptor = ::open(WithoutTrailingSeparator(folder).c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) {
+    return entries;
+  }
+  DIR* directory = ::fdopendir(descriptor);
+  if (directory == nullptr) {
+    ::close(descriptor);
+    return entries;
+  }
+  while (const dirent* entry = ::readdir(directory)) {
+    if (IsDotEntry(entry->d_name)) {
+      continue;
+    }
+    struct stat status {};
+    const bool known = ::fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0;
+    entries.push_back({entry->d_name, known ? KindOf(status.st_mode) : EntryKind::kOther});
+  }
+  ::closedir(directory);
+  std::sort(entries.begin(), entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+}  // namespace wexolt::platform

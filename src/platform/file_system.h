@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wexolt::platform {
+
+// Whether anything stands at the path; a symbolic link counts as itself, dangling or not.
+bool PathExists(std::string_view path);
+
+// Gives the owner write permission, so that a read-only file can be replaced or removed. A
+// symbolic link is left alone: its target may lie outside the folders the program works in.
+bool ClearAttributes(std::string_view path);
+
+// Removes a file or a symbolic link (never what it points to).
+bool RemoveFile(std::string_view path);
+bool CreateFolder(std::string_view path);
+// Removes an empty folder.
+bool RemoveFolder(std::string_view path);
+
+enum class EntryKind { kFile, kFolder, kLink, kOther };
+
+struct FolderEntry {
+  std::string name;
+  EntryKind kind = EntryKind::kOther;
+};
+
+// The entries of a folder, sorted by name, without "." and "..". Nothing is followed: a symbolic
+// link is listed as a link, and a folder path that is itself a link lists nothing. Empty when the
+// folder cannot be read.
+std::vector<FolderEntry> ListFolder(std::string_view folder);
+
+}  // namespace wexolt::platform

@@ -1,0 +1,104 @@
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/scratch_folder.h"
+
+namespace wexolt::platform {
+namespace {
+
+using testing::ScratchFolder;
+using testing::WriteFileBytes;
+
+mode_t ModeOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+TEST(FileSystemExists, SeesEveryKindOfEntryAndDanglingLinks) {
+  ScratchFolder folder;
+  WriteFileBytes(folder / "file", "x");
+  ASSERT_EQ(::symlink("missing-target", (folder / "dangling").c_str()), 0);
+  EXPECT_TRUE(PathExists(folder / "file"));
+  EXPECT_TRUE(PathExists(folder.Path()));
+  EXPECT_TRUE(PathExists(folder / "dangling"));
+  EXPECT_FALSE(PathExists(folder / "nothing"));
+  EXPECT_FALSE(PathExists(""));
+}
+
+TEST(FileSystemAttributes, ClearingAddsOwnerWriteAndKeepsTheRest) {
+  ScratchFolder folder;
+  const std::string path = folder / "readonly";
+  WriteFileBytes(path, "x");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  EXPECT_TRUE(ClearAttributes(path));
+  EXPECT_EQ(ModeOf(path), 0644u);
+  EXPECT_FALSE(ClearAttributes(folder / "nothing"));
+}
+
+TEST(FileSystemAttributes, ALinkIsLeftAloneAndItsTargetUntouched) {
+  ScratchFolder folder;
+  const std::string target = folder / "target";
+  WriteFileBytes(target, "x");
+  ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+  ASSERT_EQ(::symlink(target.c_str(), (folder / "link").c_str()), 0);
+  EXPECT_FALSE(ClearAttributes(folder / "link"));
+  EXPECT_EQ(ModeOf(target), 0444u);
+}
+
+TEST(FileSystemFolders, CreateRemoveAndRemoveFile) {
+  ScratchFolder folder;
+  EXPECT_TRUE(CreateFolder(folder / "sub"));
+  EXPECT_FALSE(CreateFolder(folder / "sub"));
+  WriteFileBytes(folder / "sub/file", "x");
+  EXPECT_FALSE(RemoveFolder(folder / "sub"));
+  EXPECT_TRUE(RemoveFile(folder / "sub/file"));
+  EXPECT_TRUE(RemoveFolder(folder / "sub"));
+  EXPECT_FALSE(PathExists(folder / "sub"));
+}
+
+TEST(FileSystemListing, SortedKindsWithoutFollowingLinks) {
+  ScratchFolder folder;
+  WriteFileBytes(folder / "b.txt", "x");
+  WriteFileBytes(folder / "a.txt", "x");
+  ASSERT_TRUE(CreateFolder(folder / "c"));
+  ASSERT_EQ(::symlink((folder / "c").c_str(), (folder / "d").c_str()), 0);
+  ASSERT_EQ(::mkfifo((folder / "e").c_str(), 0600), 0);
+
+  const std::vector<FolderEntry> entries = ListFolder(folder.Path() + "/");
+  ASSERT_EQ(entries.size(), 5u);
+  const std::vector<std::pair<std::string, EntryKind>> expected = {
+      {"a.txt", EntryKind::kFile}, {"b.txt", EntryKind::kFile}, {"c", EntryKind::kFolder},
+      {"d", EntryKind::kLink},     {"e", EntryKind::kOther}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(entries[i].name, expected[i].first);
+    EXPECT_EQ(entries[i].kind, expected[i].second) << entries[i].name;
+  }
+}
+
+TEST(FileSystemListing, ALinkToAFolderListsNothingWithOrWithoutTrailingSeparator) {
+  ScratchFolder folder;
+  ASSERT_TRUE(CreateFolder(folder / "real"));
+  WriteFileBytes(folder / "real/inside", "x");
+  ASSERT_EQ(::symlink((folder / "real").c_str(), (folder / "link").c_str()), 0);
+  EXPECT_TRUE(ListFolder(folder / "link").empty());
+  EXPECT_TRUE(ListFolder(folder / "link/").empty());
+  EXPECT_EQ(ListFolder(folder / "real/").size(), 1u);
+}
+
+TEST(FileSystemListing, MissingEmptyPathAndFileListNothing) {
+  ScratchFolder folder;
+  WriteFileBytes(folder / "file", "x");
+  EXPECT_TRUE(ListFolder(folder / "missing").empty());
+  EXPECT_TRUE(ListFolder(folder / "file").empty());
+  EXPECT_TRUE(ListFolder("").empty());
+}
+
+}  // namespace
+}  // namespace wexolt::platform

@@ -1,0 +1,170 @@
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <string>
+#include <utility>
+
+#include "support/scratch_folder.h"
+
+namespace wexolt::platform {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::ScratchFolder;
+using testing::WriteFileBytes;
+
+std::string ReadAll(File& file, std::size_t window) {
+  std::string all;
+  std::string buffer(window, '\0');
+  while (std::size_t got = file.Read(buffer.data(), buffer.size())) {
+    all.append(buffer, 0, got);
+  }
+  return all;
+}
+
+TEST(FileOpen, ModesDecideWhetherTheFileMustExistAndIsEmptied) {
+  ScratchFolder folder;
+  const std::string path = folder / "a.bin";
+  File file;
+  EXPECT_FALSE(file.Open(path, OpenMode::kRead));
+  EXPECT_FALSE(file.Open(path, OpenMode::kReadWrite));
+  EXPECT_FALSE(file.IsOpen());
+
+  WriteFileBytes(path, "hello");
+  ASSERT_TRUE(file.Open(path, OpenMode::kReadWrite));
+  EXPECT_EQ(file.Length(), 5u);
+  ASSERT_TRUE(file.Write("J", 1));
+  file.Close();
+  EXPECT_EQ(ReadFileBytes(path), "Jello");
+
+  ASSERT_TRUE(file.Open(path, OpenMode::kCreateReadWrite));
+  EXPECT_EQ(file.Length(), 0u);
+  ASSERT_TRUE(file.Write("new"));
+  ASSERT_TRUE(file.Seek(0));
+  EXPECT_EQ(ReadAll(file, 16), "new");
+}
+
+TEST(FileOpen, RefusesWhatIsNotARegularFile) {
+  ScratchFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  File file;
+  // A pipe with no writer would block a plain open for ever.
+  EXPECT_FALSE(file.Open(folder / "pipe", OpenMode::kRead));
+  EXPECT_FALSE(file.Open(folder.Path(), OpenMode::kRead));
+  EXPECT_FALSE(file.Open("/dev/zero", OpenMode::kRead));
+  EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(FileReadWrite, ClosedFileFailsEveryCall) {
+  File file;
+  char byte = 0;
+  EXPECT_EQ(file.Read(&byte, 1), 0u);
+  EXPECT_FALSE(file.Write("x"));
+  EXPECT_FALSE(file.Seek(0));
+  EXPECT_EQ(file.Length(), 0u);
+  EXPECT_EQ(file.Position(), 0u);
+}
+
+TEST(FileReadWrite, SeekPositionAndShortReadAtTheEnd) {
+  ScratchFolder folder;
+  WriteFileBytes(folder / "a.bin", std::string("0123456789"));
+  File file;
+  ASSERT_TRUE(file.Open(folder / "a.bin", OpenMode::kRead));
+  ASSERT_TRUE(file.Seek(7));
+  EXPECT_EQ(file.Position(), 7u);
+  char buffer[8] = {};
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "789");
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u);
+  // Past the end reads nothing and does not fail the seek, as with any regular file.
+  EXPECT_TRUE(file.Seek(100));
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u);
+}
+
+TEST(FileReadWrite, WritingPastTheEndGrowsTheFile) {
+  ScratchFolder folder;
+  File file;
+  ASSERT_TRUE(file.Open(folder / "a.bin", OpenMode::kCreateReadWrite));
+  ASSERT_TRUE(file.Seek(4));
+  ASSERT_TRUE(file.Write("x"));
+  EXPECT_EQ(file.Length(), 5u);
+  file.Close();
+  EXPECT_EQ(ReadFileBytes(folder / "a.bin"), std::string("\0\0\0\0x", 5));
+}
+
+TEST(FileTextMode, LineFeedsAreWrittenAsCarriageReturnLineFeed) {
+  ScratchFolder folder;
+  File file;
+  ASSERT_TRUE(file.Open(folder / "a.txt", OpenMode::kCreateReadWrite, FileType::kText));
+  ASSERT_TRUE(file.Write("one\ntwo\r\n\n"));
+  file.Close();
+  EXPECT_EQ(ReadFileBytes(folder / "a.txt"), "one\r\ntwo\r\r\n\r\n");
+}
+
+TEST(FileTextMode, LongTextCrossesTheTranslationWindowIntact) {
+  ScratchFolder folder;
+  std::string text;
+  for (int i = 0; i < 50000; ++i) {
+    text += "ab\n";
+  }
+  std::string expected;
+  for (int i = 0; i < 50000; ++i) {
+    expected += "ab\r\n";
+  }
+  File file;
+  ASSERT_TRUE(file.Open(folder / "a.txt", OpenMode::kCreateReadWrite, FileType::kText));
+  ASSERT_TRUE(file.Write(text));
+  file.Close();
+  EXPECT_EQ(ReadFileBytes(folder / "a.txt"), expected);
+}
+
+TEST(FileTextMode, ReadingJoinsCarriageReturnLineFeedEvenAcrossReads) {
+  ScratchFolder folder;
+  WriteFileBytes(folder / "a.txt", "a\r\nb\rc\r\r\n\r");
+  // Windows of every size put the pair on a read boundary somewhere.
+  for (std::size_t window = 1; window <= 12; ++window) {
+    File file;
+    ASSERT_TRUE(file.Open(folder / "a.txt", OpenMode::kRead, FileType::kText));
+    EXPECT_EQ(ReadAll(file, window), "a\nb\rc\r\n\r") << "window " << window;
+  }
+}
+
+TEST(FileReadWrite, AFullDiskIsReportedAsAFailedWrite) {
+  ScratchFolder folder;
+  File file;
+  ASSERT_TRUE(file.Open(folder / "a.bin", OpenMode::kCreateReadWrite));
+  // A file size limit stands in for a disk that fills up.
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit previous{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  rlimit limited = previous;
+  limited.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const std::string block(4000, 'x');
+  const bool written = file.Write(block);
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(file.Length(), 1000u);
+}
+
+TEST(FileOwnership, MovingHandsTheOpenFileOver) {
+  ScratchFolder folder;
+  WriteFileBytes(folder / "a.bin", "abc");
+  File first;
+  ASSERT_TRUE(first.Open(folder / "a.bin", OpenMode::kRead));
+  File second(std::move(first));
+  EXPECT_FALSE(first.IsOpen());  // NOLINT(bugprone-use-after-move): the moved-from state is defined
+  ASSERT_TRUE(second.IsOpen());
+  File third;
+  third = std::move(second);
+  char buffer[3] = {};
+  EXPECT_EQ(third.Read(buffer, 3), 3u);
+}
+
+}  // namespace
+}  // namespace wexolt::platform
