@@ -140,6 +140,14 @@ std::string Utf8ToWindows1252(std::string_view text) {
   return bytes;
 }
 
+std::size_t CountCharacters(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); at += DecodeUtf8(text, at).length) {
+    ++count;
+  }
+  return count;
+}
+
 std::string Utf16LeToUtf8(const std::uint8_t* bytes, std::size_t count) {
   std::string text;
   if (bytes == nullptr) return text;

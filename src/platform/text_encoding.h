@@ -20,6 +20,10 @@ std::string Windows1252ToUtf8(std::string_view bytes);
 // truncated, overlong, surrogate or out-of-range form and the next character survives.
 std::string Utf8ToWindows1252(std::string_view text);
 
+// The number of characters of a UTF-8 text, where paths are limited in characters. A malformed
+// sequence counts as one character, as it does in the conversion above.
+std::size_t CountCharacters(std::string_view text);
+
 // UTF-16LE code units as UTF-8. An unpaired surrogate becomes U+FFFD; an odd last byte is ignored.
 // `count` is in bytes; a null pointer reads as no bytes.
 std::string Utf16LeToUtf8(const std::uint8_t* bytes, std::size_t count);

@@ -154,6 +154,16 @@ TEST(TextEncodingUtf8ToWindows1252, TurnsEachMalformedSequenceIntoOneQuestionMar
   }
 }
 
+TEST(TextEncodingCountCharacters, CountsCodePointsAndEachMalformedSequenceOnce) {
+  EXPECT_EQ(CountCharacters(""), 0u);
+  EXPECT_EQ(CountCharacters("report.doc"), 10u);
+  EXPECT_EQ(CountCharacters("\xC3\xA9t\xC3\xA9"), 3u);          // "été"
+  EXPECT_EQ(CountCharacters("\xE2\x82\xAC\xF0\x9F\x98\x80"), 2u);  // euro sign, emoji
+  // Each malformed sequence is one character, just as it becomes one "?" when converted.
+  EXPECT_EQ(CountCharacters("a\xE2\x82" "A\xFF"), 4u);
+  EXPECT_EQ(CountCharacters("\xF8\x88\x80\x80\x80"), Utf8ToWindows1252("\xF8\x88\x80\x80\x80").size());
+}
+
 TEST(TextEncodingUtf8ToWindows1252, StopsAtTheEndOfTheViewNotTheEndOfTheBuffer) {
   // The bytes after the view would complete the euro sign; they must not be read.
   const std::string buffer = "\xE2\x82\xAC";
