@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/report_windows.h"
+
+namespace wexolt {
+
+// Holds the read handle on a damaged package; not open when none is held.
+class CHandleHolder {
+ public:
+  CHandleHolder() = default;
+  virtual ~CHandleHolder();
+  CHandleHolder(const CHandleHolder&) = delete;
+  CHandleHolder& operator=(const CHandleHolder&) = delete;
+
+  platform::File handle;
+};
+
+// The package engine: one object per damaged Open XML package, made by the per-file driver on the
+// worker thread and destroyed when that file is finished. The scratch names are fixed, so only one
+// may exist at a time. Its routines live in several files: the carving of zip entries, the re-zip,
+// the fixed parts, the blanking of reference values, the text extraction, the repair routine, and
+// the saves through the word processor.
+class CDocxRepair {
+ public:
+  // Clears the scratch area left by an earlier run and readies the calling thread for automation.
+  explicit CDocxRepair(std::string extension);
+  // Clears the scratch area and ends every word-processor process.
+  ~CDocxRepair();
+  CDocxRepair(const CDocxRepair&) = delete;
+  CDocxRepair& operator=(const CDocxRepair&) = delete;
+
+  // Sets the text of the status window; does nothing without one.
+  void ShowStatusText(std::string_view text);
+
+  // Has the word processor open a package with its repair option and save it; defined with the
+  // other saves through the word processor.
+  bool SaveThroughWord(std::string_view openPath, std::string_view savePath);
+
+  // The read handle on the damaged package; closed last, when the object goes.
+  CHandleHolder sourceHandle;
+  // File offsets of the zip local-header signatures found in the package, in file order.
+  std::vector<std::int64_t> localHeaderOffsets;
+  // File offsets of the data-descriptor signatures found in the package, in file order.
+  std::vector<std::int64_t> descriptorOffsets;
+  platform::StatusWindow* statusWnd = nullptr;
+  platform::ProgressBar* progressWnd = nullptr;
+  // The input's extension, dot included, such as ".docx".
+  std::string extension;
+  // The per-file output folder as the repair routine received it.
+  std::string outputFolder;
+};
+
+// The user's private temporary folder with its trailing separator; empty when there is none.
+std::string GetTempFolderPath();
+
+// The fixed scratch names of the package engine, all directly in the temporary folder. Each is
+// empty when there is no temporary folder, so that nothing lands in the working folder instead.
+// The folder tree of the salvaged package entries, with its trailing separator.
+std::string ScratchFolderPath();
+// The one-entry zip used while a deflated entry is salvaged.
+std::string ScratchZipPath();
+// The salvaged folder re-zipped as found.
+std::string FirstScratchPackagePath(std::string_view extension);
+// The salvaged folder re-zipped after the fixed parts were rewritten.
+std::string SecondScratchPackagePath(std::string_view extension);
+// The text of the main document part.
+std::string XmlTextPath();
+// The main document part as rewritten with its reference values blanked.
+std::string RewrittenPartPath();
+
+// Makes the file writable, then removes it when asked; failures are ignored. Returns the path.
+std::string ClearAttributesAndRemove(std::string_view path, bool remove);
+
+// Write a new file at the path, replacing any file of that name, read-only or not, and creating
+// the folders above it. Nothing is written when the file cannot be opened. The text is written
+// in text mode: each "\n" becomes "\r\n", with no byte-order mark.
+void WriteTextFile(std::string_view path, std::string_view text);
+void WriteBinaryFile(std::string_view path, const std::uint8_t* bytes, std::uint32_t length);
+
+}  // namespace wexolt

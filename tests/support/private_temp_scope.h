@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "support/scratch_folder.h"
+
+namespace wexolt::testing {
+
+// Points TMPDIR at a fresh folder of this test for as long as the object lives, so that the
+// program's private temporary folder, and the fixed scratch names inside it, belong to this test
+// alone even while other test programs run at the same time.
+class PrivateTempScope {
+ public:
+  PrivateTempScope();
+  ~PrivateTempScope();
+  PrivateTempScope(const PrivateTempScope&) = delete;
+  PrivateTempScope& operator=(const PrivateTempScope&) = delete;
+
+  // The program's private temporary folder under this scope, with its trailing separator.
+  std::string PrivateFolder() const;
+
+ private:
+  ScratchFolder root_;
+  std::optional<std::string> previous_;
+};
+
+}  // namespace wexolt::testing

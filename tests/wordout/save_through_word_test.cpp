@@ -1,0 +1,244 @@
+#include "wordout/save_through_word.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "salvage/doc/doc_repair.h"
+#include "salvage/docx/docx_repair.h"
+#include "support/private_temp_scope.h"
+#include "support/recording_word.h"
+#include "support/scratch_folder.h"
+
+namespace wexolt {
+namespace {
+
+using testing::RecordingWord;
+using testing::WordScript;
+using Calls = std::vector<std::string>;
+using Outcome = WordScript::OpenOutcome;
+
+std::string OpenCall(const std::string& path, const std::string& format) {
+  return "Documents.Open 1=BSTR:" + path + (format.empty() ? "" : " 10=" + format) +
+         " 13=BOOL:-1 15=BOOL:-1";
+}
+
+TEST(MakeRepairedDocName, TakesTheInputsNameFirstAndNumbersTheRest) {
+  EXPECT_EQ(MakeRepairedDocName("/out/", "/in/report.doc", 0), "/out/report.doc");
+  EXPECT_EQ(MakeRepairedDocName("/out/", "report.doc", 0), "/out/report.doc");
+  EXPECT_EQ(MakeRepairedDocName("/out/", "/in/report.doc", 1), "/out/RepFile1.doc");
+  EXPECT_EQ(MakeRepairedDocName("/out/", "/in/report.doc", 12), "/out/RepFile12.doc");
+}
+
+TEST(MakeRepairedDocName, CountsTheWholePathInCharacters) {
+  const std::string folder = "/" + std::string(240, 'f') + "/";  // 242 characters
+  // 13 characters of name, "é" being two bytes but one character: 255 characters in all.
+  const std::string fits = "r\xC3\xA9port123.doc";
+  ASSERT_EQ(folder.size() + fits.size(), 256u);
+  EXPECT_EQ(MakeRepairedDocName(folder, "/in/" + fits, 0), folder + fits);
+  const std::string tooLong = "r\xC3\xA9port1234.doc";  // 256 characters
+  EXPECT_EQ(MakeRepairedDocName(folder, "/in/" + tooLong, 0), folder + "RepFile0.doc");
+}
+
+// The binary engine's saves, with a word processor played by the recording server.
+class SaveDocThroughWord : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    repair.emplace();
+    repair->outputFolder = output.Path() + "/";
+    repair->sourcePath = "/damaged/report.doc";
+    testing::WriteFileBytes(input, "\xD0\xCF damaged");
+  }
+  void TearDown() override { repair.reset(); }
+
+  std::string Output(const std::string& name) const { return output / name; }
+
+  testing::PrivateTempScope temp;
+  testing::ScratchFolder output;
+  testing::ScratchFolder inputs;
+  const std::string input = inputs / "copy.doc";
+  RecordingWord server;
+  std::optional<CDocRepair> repair;
+};
+
+TEST_F(SaveDocThroughWord, WithoutWordWritesNothingButStillEndsWord) {
+  server.Script().starts = false;
+  server.StartStrayInstance();
+
+  EXPECT_FALSE(repair->SaveDocThroughWord(input));
+
+  EXPECT_EQ(server.Calls(), Calls{"Process ended"});
+  EXPECT_FALSE(server.AnyWindowOpen());
+  EXPECT_EQ(repair->savedCount, 0);
+  EXPECT_TRUE(platform::ListFolder(output.Path()).empty());
+}
+
+TEST_F(SaveDocThroughWord, SavesTheFirstUnderTheInputsNameAndNumbersTheNext) {
+  server.StartStrayInstance();  // a word processor left open is ended before anything else
+
+  EXPECT_TRUE(repair->SaveDocThroughWord(input));
+  EXPECT_EQ(server.Calls(),
+            (Calls{"Process ended", "Application.Visible=BOOL:0", "Application.Documents",
+                   OpenCall(input, "BOOL:-1"), "Document.SaveAs 1=BSTR:" + Output("report.doc"),
+                   "Document.Close 1=I2:0", "Application.Quit"}));
+  EXPECT_TRUE(repair->SaveDocThroughWord(input));
+  EXPECT_TRUE(repair->SaveDocThroughWord(input));
+
+  EXPECT_EQ(repair->savedCount, 3);
+  for (const char* name : {"report.doc", "RepFile1.doc", "RepFile2.doc"}) {
+    EXPECT_EQ(testing::ReadFileBytes(Output(name)), server.Script().savedBytes) << name;
+  }
+  EXPECT_EQ(server.Starts(), 3);
+  EXPECT_TRUE(server.AllObjectsReleased());
+  EXPECT_FALSE(server.AnyWindowOpen());
+}
+
+TEST_F(SaveDocThroughWord, RetriesTheOpenWithFormatThree) {
+  server.Script().open = Outcome::kRaisesWithFormatTrue;
+
+  EXPECT_TRUE(repair->SaveDocThroughWord(input));
+
+  const Calls calls = server.Calls();
+  ASSERT_EQ(calls.size(), 7u);
+  EXPECT_EQ(calls[2], OpenCall(input, "BOOL:-1"));
+  EXPECT_EQ(calls[3], OpenCall(input, "I4:3"));
+  EXPECT_EQ(calls[4], "Document.SaveAs 1=BSTR:" + Output("report.doc"));
+  EXPECT_EQ(repair->savedCount, 1);
+}
+
+TEST_F(SaveDocThroughWord, AFileWordCannotOpenLeavesWordForTheNextEnd) {
+  server.Script().open = Outcome::kRaises;
+
+  EXPECT_FALSE(repair->SaveDocThroughWord(input));
+
+  EXPECT_EQ(server.Calls(),
+            (Calls{"Application.Visible=BOOL:0", "Application.Documents",
+                   OpenCall(input, "BOOL:-1"), OpenCall(input, "I4:3")}));
+  EXPECT_EQ(repair->savedCount, 0);
+  EXPECT_TRUE(server.AllObjectsReleased());
+  EXPECT_TRUE(server.AnyWindowOpen()) << "the routine neither closes nor quits after a failure";
+  repair.reset();  // the engine ends what is left of the word processor
+  EXPECT_FALSE(server.AnyWindowOpen());
+  EXPECT_EQ(server.Calls().back(), "Process ended");
+}
+
+TEST_F(SaveDocThroughWord, NothingToSaveIsNotAFailureAndKeepsTheCount) {
+  server.Script().open = Outcome::kNoDocument;
+  EXPECT_TRUE(repair->SaveDocThroughWord(input));
+  server.Script().hasDocuments = false;
+  EXPECT_TRUE(repair->SaveDocThroughWord(input));
+  EXPECT_EQ(repair->savedCount, 0);
+  EXPECT_TRUE(platform::ListFolder(output.Path()).empty());
+
+  server.Script() = WordScript{};
+  EXPECT_TRUE(repair->SaveDocThroughWord(input));
+  EXPECT_TRUE(platform::PathExists(Output("report.doc"))) << "the next save still takes the name";
+}
+
+TEST_F(SaveDocThroughWord, ACallThatRaisesGivesFalse) {
+  struct Case {
+    const char* what;
+    bool saveRaises, closeRaises, quitRaises;
+    int savedCount;
+  };
+  const Case cases[] = {
+      {"save raises", true, false, false, 0},
+      {"close raises", false, true, false, 0},
+      {"quit raises", false, false, true, 1},
+  };
+  for (const Case& c : cases) {
+    repair->savedCount = 0;
+    server.Script().saveRaises = c.saveRaises;
+    server.Script().closeRaises = c.closeRaises;
+    server.Script().quitRaises = c.quitRaises;
+    EXPECT_FALSE(repair->SaveDocThroughWord(input)) << c.what;
+    EXPECT_EQ(repair->savedCount, c.savedCount) << c.what;
+    EXPECT_TRUE(server.AllObjectsReleased()) << c.what;
+  }
+}
+
+// The package engine's save, with a word processor played by the recording server.
+class SaveThroughWord : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    repair.emplace(".docx");
+    testing::WriteFileBytes(package, "PK\x03\x04 damaged");
+  }
+  void TearDown() override { repair.reset(); }
+
+  testing::PrivateTempScope temp;
+  testing::ScratchFolder folder;
+  const std::string package = folder / "temp12swe1.docx";
+  const std::string saved = folder / "report.docx";
+  RecordingWord server;
+  std::optional<CDocxRepair> repair;
+};
+
+TEST_F(SaveThroughWord, WithoutWordWritesNothingButStillEndsWord) {
+  server.Script().starts = false;
+  server.StartStrayInstance();
+  EXPECT_FALSE(repair->SaveThroughWord(package, saved));
+  EXPECT_EQ(server.Calls(), Calls{"Process ended"});
+  EXPECT_FALSE(platform::PathExists(saved));
+}
+
+TEST_F(SaveThroughWord, OpensWithRepairSavesAndAsksForTheVersion) {
+  EXPECT_TRUE(repair->SaveThroughWord(package, saved));
+  EXPECT_EQ(server.Calls(),
+            (Calls{"Application.Documents", OpenCall(package, ""),
+                   "Document.SaveAs 1=BSTR:" + saved, "Document.Close 1=I2:0",
+                   "Application.Quit", "Application.Version", "Application.Quit"}));
+  EXPECT_EQ(testing::ReadFileBytes(saved), server.Script().savedBytes);
+  EXPECT_EQ(server.Starts(), 2);
+  EXPECT_TRUE(server.AllObjectsReleased());
+}
+
+TEST_F(SaveThroughWord, FailuresAndEmptyAnswers) {
+  struct Case {
+    const char* what;
+    void (*play)(WordScript&);
+    bool result;
+  };
+  const Case cases[] = {
+      {"open raises", [](WordScript& s) { s.open = Outcome::kRaises; }, false},
+      {"save raises", [](WordScript& s) { s.saveRaises = true; }, false},
+      {"close raises", [](WordScript& s) { s.closeRaises = true; }, false},
+      {"quit raises", [](WordScript& s) { s.quitRaises = true; }, false},
+      {"no document", [](WordScript& s) { s.open = Outcome::kNoDocument; }, true},
+      {"no collection", [](WordScript& s) { s.hasDocuments = false; }, true},
+  };
+  for (const Case& c : cases) {
+    server.Script() = WordScript();
+    c.play(server.Script());
+    EXPECT_EQ(repair->SaveThroughWord(package, saved), c.result) << c.what;
+    EXPECT_TRUE(server.AllObjectsReleased()) << c.what;
+    platform::RemoveFile(saved);
+  }
+}
+
+TEST_F(SaveThroughWord, AnOlderWordKeepsOnlyAZipPackage) {
+  struct Case {
+    const char* what;
+    std::string savedBytes;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"zip package", std::string("PK\x03\x04", 4) + "rest", true},
+      {"binary document", "\xD0\xCF\x11\xE0", false},
+      {"one byte", "P", false},
+      {"only the second byte", "xK", false},
+  };
+  for (const Case& c : cases) {
+    server.Script().version = "11.0";
+    server.Script().savedBytes = c.savedBytes;
+    EXPECT_EQ(repair->SaveThroughWord(package, saved), c.kept) << c.what;
+    EXPECT_EQ(platform::PathExists(saved), c.kept) << c.what;
+    platform::RemoveFile(saved);
+  }
+}
+
+}  // namespace
+}  // namespace wexolt
