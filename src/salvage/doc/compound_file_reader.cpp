@@ -140,22 +140,15 @@ bool CDocRepair::LoadFat() {
   SectorSet difatSectorsMet(fileLength);
   std::int32_t difatSector =
       platform::LoadLe32Signed(headerBytes.data() + compound_file::kFirstDifatSectorOffset);
-  while (difatSector > 0) {
-    // A real FAT-sector list is far shorter than the file's sector count; a longer one is hostile.
-    if (fatSectors.size() >= sectorCount) {
-      break;
-    }
+  // A real FAT-sector list is far shorter than the file's sector count; a longer one is hostile.
+  while (difatSector > 0 && fatSectors.size() < sectorCount) {
     const std::uint64_t offset = SectorOffset(difatSector);
-    if (offset >= fileLength) {
+    // A DIFAT sector met before closes a loop.
+    if (offset >= fileLength || !difatSectorsMet.Insert(difatSector)) {
       break;
     }
-    difatSectorsMet.Insert(difatSector);
     const SectorValues values = ReadSectorValues(sourceFile, offset);
     difatSector = ReadDifatEntries(values.data(), kSectorSize, &fatSectors);
-    if (difatSector > 0 && SectorOffset(difatSector) < fileLength &&
-        !difatSectorsMet.Insert(difatSector)) {
-      break;
-    }
   }
 
   for (std::size_t k = 0; k < fatSectors.size(); ++k) {
