@@ -20,6 +20,8 @@ int OpenFlags(OpenMode mode) {
       return O_RDWR;
     case OpenMode::kCreateReadWrite:
       return O_RDWR | O_CREAT | O_TRUNC;
+    case OpenMode::kCreateNew:
+      return O_RDWR | O_CREAT | O_EXCL;
   }
   return O_RDONLY;
 }

@@ -11,6 +11,7 @@ enum class OpenMode {
   kRead,             // an existing file, for reading
   kReadWrite,        // an existing file, for reading and writing, kept as it is
   kCreateReadWrite,  // created, or emptied when it exists; for reading and writing
+  kCreateNew,        // created, failing when anything stands at the path; for reading and writing
 };
 
 enum class FileType {

@@ -234,7 +234,8 @@ class FakeObject final : public platform::Dispatch,
       using Outcome = WordScript::OpenOutcome;
       const bool formatTrue = arguments[9].value.Type() == VariantType::kBool;
       if (script.open == Outcome::kRaises ||
-          (script.open == Outcome::kRaisesWithFormatTrue && formatTrue)) {
+          (script.open == Outcome::kRaisesWithFormatTrue && formatTrue) ||
+          (script.opens && !script.opens(arguments[0].value.Text()))) {
         Raise("cannot open the file");
       }
       return Give(ObjectKind::kDocument, script.open != Outcome::kNoDocument);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,6 +24,9 @@ struct WordScript {
   bool versionRaises = false;
   bool hasDocuments = true;  // false: the application gives no document collection
   OpenOutcome open = OpenOutcome::kOpens;
+  // When set, a file it turns down cannot be opened (every open of it raises), whatever `open`
+  // says; it sees each path as the open is asked for, so a test can also look at the file then.
+  std::function<bool(const std::string& path)> opens;
   bool addGivesDocument = true;
   bool hasInlineShapes = true;
   bool hasSelection = true;

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "platform/little_endian.h"
-#include "salvage/doc/compound_file_layout.h"
+#include "platform/compound_file_layout.h"
 
 namespace wexolt::testing {
 
@@ -66,6 +66,27 @@ void CompoundFileBuilder::SetHeaderDifat(std::uint32_t index, std::int32_t fatSe
 
 void CompoundFileBuilder::SetFirstDifatSector(std::int32_t sector) {
   SetHeaderInt32(layout::kFirstDifatSectorOffset, sector);
+}
+
+void CompoundFileBuilder::SetDirectoryEntry(std::size_t offset, std::string_view name,
+                                            std::uint8_t type, std::int32_t startSector,
+                                            std::optional<std::uint16_t> nameLength) {
+  ASSERT_LE(offset + layout::kDirectoryEntrySize, bytes_.size());
+  ASSERT_LE(name.size(), 31u);
+  std::array<std::uint8_t, layout::kDirectoryEntrySize> entry{};
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    platform::StoreLe16(entry.data() + 2 * i, static_cast<unsigned char>(name[i]));
+  }
+  platform::StoreLe16(entry.data() + layout::kEntryNameLengthOffset,
+                      nameLength.value_or(static_cast<std::uint16_t>(2 * (name.size() + 1))));
+  entry[layout::kEntryTypeOffset] = type;
+  platform::StoreLe32(entry.data() + layout::kEntryStartSectorOffset,
+                      static_cast<std::uint32_t>(startSector));
+  std::copy(entry.begin(), entry.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+void CompoundFileBuilder::ZeroHeader() {
+  std::fill_n(bytes_.begin(), std::min<std::size_t>(bytes_.size(), layout::kHeaderSize), '\0');
 }
 
 void CompoundFileBuilder::SetSectorInt32(std::int32_t sector, std::uint32_t index,

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace wexolt::testing {
 
@@ -25,6 +27,14 @@ class CompoundFileBuilder {
   // The sector seen as 128 int32 values: a FAT sector or a DIFAT sector.
   void SetSectorInt32(std::int32_t sector, std::uint32_t index, std::int32_t value);
   void FillSectorInt32(std::int32_t sector, std::int32_t value);
+
+  // A 128-byte directory entry at any file offset: the ASCII name in UTF-16 with its length field
+  // (by default what the name takes, its NUL included), the type and the starting sector; every
+  // other field zero.
+  void SetDirectoryEntry(std::size_t offset, std::string_view name, std::uint8_t type,
+                         std::int32_t startSector, std::optional<std::uint16_t> nameLength = {});
+  // Bytes of the header all zero, as a wiped header leaves them.
+  void ZeroHeader();
 
   // Cuts the file at length bytes, as a truncated copy would be.
   void CutAt(std::size_t length);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -14,9 +12,10 @@
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/little_endian.h"
+#include "platform/compound_file_layout.h"
 #include "salvage/doc/compound_file_builder.h"
-#include "salvage/doc/compound_file_layout.h"
 #include "salvage/doc/doc_repair.h"
+#include "support/file_size_limit.h"
 #include "support/private_temp_scope.h"
 #include "support/recording_reports.h"
 #include "support/scratch_folder.h"
@@ -68,30 +67,7 @@ std::string ChainCopy(const CompoundFileBuilder& file, const std::vector<std::in
   return copy;
 }
 
-// Lets files of this process grow to a given size only; a longer write fails as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limited = previous_;
-    limited.rlim_cur = bytes;
-    active_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  bool Active() const { return active_; }
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-  bool active_ = false;
-};
+using testing::FileSizeLimit;
 
 // Engine objects reading fixtures set up as the repair routine sets them up, with a temporary
 // folder of the test's own.
