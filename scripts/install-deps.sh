@@ -9,6 +9,9 @@ packages=(
   ninja-build
   libgtest-dev
   libgmock-dev
+  python3
+  python3-olefile
+  wv
 )
 
 missing=()

@@ -33,6 +33,9 @@ class CDocRepair {
   void SetErrorText(std::string_view text);
   std::string ExtractChain(std::int32_t startSector);
 
+  // Raw text: a new scratch text file of what reads as text; "" when it cannot be created.
+  std::string ExtractRawText(int flag);
+
   // Saves through the word processor.
   bool SaveDocThroughWord(std::string_view docPath);
 

@@ -1,0 +1,314 @@
+#include "salvage/doc/raw_text_extraction.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/guid_name.h"
+#include "platform/report_windows.h"
+#include "platform/text_encoding.h"
+#include "salvage/doc/doc_repair.h"
+
+namespace wexolt {
+
+namespace {
+
+// The source is read in pieces of this size; a multiple of the block size, so that the blocks
+// seen are exactly those at multiples of 512 in the file.
+constexpr std::size_t kPieceSize = 64 * 1024;
+static_assert(kPieceSize % kRawTextBlockSize == 0);
+
+// A block is binary when a byte of this range lies in this window of offsets.
+constexpr std::size_t kBinaryWindowFirst = 56;
+constexpr std::size_t kBinaryWindowLast = 400;
+constexpr std::uint8_t kBinaryByteLow = 0xB1;
+constexpr std::uint8_t kBinaryByteHigh = 0xE0;
+
+// The highest byte the packed reading keeps.
+constexpr std::uint8_t kPackedByteHigh = 0xAF;
+
+constexpr std::uint8_t kBell = 7;
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kVerticalTab = 11;
+constexpr std::uint8_t kCarriageReturn = 13;
+constexpr std::uint8_t kSpace = 32;
+constexpr std::uint8_t kLastPrintable = 126;
+
+// Taken out of every block text wherever it stands.
+constexpr std::string_view kMarker = "~vexta^@204~";
+
+// Text as read from bytes: UTF-8, its number of characters and the bytes it was read from.
+struct Reading {
+  std::string text;
+  std::size_t length = 0;
+  std::size_t byteCount = 0;
+};
+
+RawTextBlock BlockOf(const WorkCopy& copy) {
+  return std::span<const std::uint8_t, kWorkCopySize>(copy).first<kRawTextBlockSize>();
+}
+
+WorkCopy MakeWorkCopy(RawTextBlock block) {
+  WorkCopy copy{};
+  std::copy(block.begin(), block.end(), copy.begin());
+  return copy;
+}
+
+// The bytes up to the first zero byte, as Windows-1252 text.
+Reading AnsiReading(std::span<const std::uint8_t> bytes) {
+  Reading reading;
+  reading.byteCount = static_cast<std::size_t>(
+      std::find(bytes.begin(), bytes.end(), std::uint8_t{0}) - bytes.begin());
+  const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), reading.byteCount);
+  reading.text = platform::Windows1252ToUtf8(raw);
+  reading.length = platform::CountCharacters(reading.text);
+  return reading;
+}
+
+// The bytes as little-endian 16-bit units up to the first zero unit.
+Reading Utf16Reading(std::span<const std::uint8_t> bytes) {
+  Reading reading;
+  std::size_t at = 0;
+  while (at + 1 < bytes.size() && (bytes[at] != 0 || bytes[at + 1] != 0)) {
+    at += 2;
+  }
+  reading.byteCount = at;
+  reading.text = platform::Utf16LeToUtf8(bytes.data(), at);
+  reading.length = platform::CountCharacters(reading.text);
+  return reading;
+}
+
+Reading PackedReading(RawTextBlock block) {
+  WorkCopy packed{};
+  std::size_t used = 0;
+  for (const std::uint8_t byte : block) {
+    if (byte != 0 && byte <= kPackedByteHigh) {
+      packed[used++] = byte;
+    }
+  }
+  CleanControlBytes(packed);
+  return AnsiReading(packed);
+}
+
+bool IsBinaryBlock(RawTextBlock block) {
+  const auto window = block.subspan(kBinaryWindowFirst, kBinaryWindowLast - kBinaryWindowFirst + 1);
+  return std::any_of(window.begin(), window.end(), [](std::uint8_t byte) {
+    return byte >= kBinaryByteLow && byte <= kBinaryByteHigh;
+  });
+}
+
+bool StaysInText(std::uint8_t byte) {
+  return byte == 0 || byte == kTab || byte == kLineFeed || byte == kVerticalTab ||
+         byte == kCarriageReturn || (byte >= kSpace && byte <= kLastPrintable);
+}
+
+// The controls a printable run keeps; any other byte below the space ends the run.
+bool StaysInRun(std::uint8_t byte) {
+  return byte == kBell || byte == kTab || byte == kLineFeed || byte == kCarriageReturn ||
+         byte == kSpace;
+}
+
+// A run reads as words when it is not a mere fragment, holds no "??" and holds a space.
+bool IsKeptRun(const Reading& run) {
+  return run.length > 2 && run.text.find("??") == std::string::npos &&
+         run.text.find(' ') != std::string::npos;
+}
+
+// Removes every occurrence of part in one pass from left to right.
+void RemoveEvery(std::string& text, std::string_view part) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    if (text.compare(at, part.size(), part) == 0) {
+      at += part.size();
+    } else {
+      kept += text[at++];
+    }
+  }
+  text = std::move(kept);
+}
+
+// Fills the bytes from the offset of the source; whatever cannot be read stays zero, so that a
+// source that shrank or fails to read gives no text rather than the bytes of an earlier piece.
+void ReadPiece(platform::File& source, std::uint64_t offset, std::span<std::uint8_t> bytes) {
+  std::size_t got = 0;
+  if (source.Seek(offset)) {
+    got = source.Read(bytes.data(), bytes.size());
+  }
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.end(), std::uint8_t{0});
+}
+
+}  // namespace
+
+bool IsUniformBlock(RawTextBlock bytes) {
+  return std::all_of(bytes.begin(), bytes.end(),
+                     [first = bytes[0]](std::uint8_t byte) { return byte == first; });
+}
+
+void CleanControlBytes(WorkCopy& copy) {
+  if (IsUniformBlock(BlockOf(copy))) {
+    return;
+  }
+  for (std::size_t i = 0; i < kRawTextBlockSize; ++i) {
+    const std::uint8_t byte = copy[i];
+    if (byte == kBell) {
+      // At the last byte the one after it is the first zero past the block.
+      if (copy[i + 1] == kBell) {
+        copy[i] = kLineFeed;
+        ++i;  // the second 7 stays as it is
+      } else {
+        copy[i] = kTab;
+      }
+    } else if (!StaysInText(byte)) {
+      copy[i] = kSpace;
+    }
+  }
+}
+
+std::string ReadBlockPrefixText(RawTextBlock block) { return PackedReading(block).text; }
+
+void CollectPrintableRuns(WorkCopy& copy) {
+  // Collect: printable bytes, and after the first of them the controls a run keeps; any other
+  // control ends a run with a zero byte.
+  WorkCopy runs{};
+  std::size_t write = 0;
+  for (std::size_t i = 0; i < kRawTextBlockSize;) {
+    const std::uint8_t byte = copy[i];
+    if (byte > kLastPrintable) {
+      // A byte above 126 drops the printable bytes that follow it; the run goes on after them.
+      while (i < kRawTextBlockSize && copy[i] > kSpace) {
+        ++i;
+      }
+      continue;
+    }
+    if (byte > kSpace) {
+      runs[write++] = byte;
+    } else if (write > 0) {
+      runs[write++] = StaysInRun(byte) ? byte : std::uint8_t{0};
+    }
+    ++i;
+  }
+
+  // Choose: from each position, the longer of the one-byte and the UTF-16 reading. Every byte of
+  // a run lies below 127, so each character is one byte or one unit and its low byte is that byte
+  // or the unit's first byte.
+  std::array<std::uint8_t, kRawTextBlockSize> chosen{};
+  std::size_t chosenCount = 0;
+  const auto append = [&](std::uint8_t byte) {
+    if (chosenCount < chosen.size()) {
+      chosen[chosenCount++] = byte;
+    }
+  };
+  const std::span<const std::uint8_t> all(runs);
+  for (std::size_t i = 0; i < kRawTextBlockSize;) {
+    if (runs[i] == 0) {
+      ++i;
+      continue;
+    }
+    const std::span<const std::uint8_t> rest = all.subspan(i);
+    const Reading ansi = AnsiReading(rest);
+    const Reading wide = Utf16Reading(rest);
+    const bool ansiTaken = ansi.length > wide.length;
+    if (!IsKeptRun(ansiTaken ? ansi : wide)) {
+      ++i;  // a shorter tail of the same run may still read as words
+      continue;
+    }
+    append(kSpace);
+    if (ansiTaken) {
+      for (std::size_t k = 0; k < ansi.byteCount; ++k) append(rest[k]);
+      i += ansi.byteCount + 1;
+    } else {
+      for (std::size_t k = 0; k < wide.byteCount; k += 2) append(rest[k]);
+      i += wide.byteCount + 1;
+    }
+  }
+
+  // Write back.
+  std::fill_n(copy.begin(), kRawTextBlockSize, std::uint8_t{0});
+  std::copy_n(chosen.begin(), chosenCount, copy.begin());
+}
+
+std::string ExtractBlockText(RawTextBlock block, int flag) {
+  if (IsUniformBlock(block)) {
+    return {};
+  }
+  WorkCopy copy = MakeWorkCopy(block);
+  if (IsBinaryBlock(block)) {
+    if (flag == 0) {
+      return {};
+    }
+    CollectPrintableRuns(copy);
+    return AnsiReading(copy).text;
+  }
+  Reading wide = Utf16Reading(copy);
+  Reading packed = PackedReading(block);
+  CleanControlBytes(copy);
+  Reading ansi = AnsiReading(copy);
+  // The one-byte reading wins every tie, and the UTF-16 reading a tie with the packed one.
+  if (packed.length > ansi.length && packed.length > wide.length) {
+    return std::move(packed.text);
+  }
+  if (wide.length > ansi.length) {
+    return std::move(wide.text);
+  }
+  return std::move(ansi.text);
+}
+
+void ExtractBufferText(std::span<const std::uint8_t> bytes, int flag, platform::File& file) {
+  for (std::size_t offset = 0; bytes.size() - offset >= kRawTextBlockSize;
+       offset += kRawTextBlockSize) {
+    std::string text = ExtractBlockText(bytes.subspan(offset).first<kRawTextBlockSize>(), flag);
+    // "]" goes first: it may split the marker.
+    RemoveEvery(text, "]");
+    RemoveEvery(text, "\b");
+    RemoveEvery(text, kMarker);
+    if (!text.empty()) {
+      // A failed write loses this block's text only; what was written before stays.
+      static_cast<void>(file.Write(text));
+    }
+  }
+}
+
+std::string CDocRepair::ExtractRawText(int flag) {
+  const std::string folder = GetDocScratchFolder();
+  if (folder.empty()) {
+    return {};
+  }
+  const std::string path = folder + platform::MakeGuidName() + ".txt";
+  platform::File text;
+  if (!text.Open(path, platform::OpenMode::kCreateReadWrite, platform::FileType::kText)) {
+    return {};
+  }
+  if (statusWnd != nullptr) {
+    statusWnd->SetText("Extracting Text...");
+  }
+
+  const std::uint64_t length = fileLength;
+  const std::uint64_t pieces = length / kPieceSize;
+  const std::size_t tail = static_cast<std::size_t>(length % kPieceSize);
+  std::vector<std::uint8_t> buffer(kPieceSize, 0);
+  for (std::uint64_t k = 0; k < pieces; ++k) {
+    if (progressWnd != nullptr) {
+      progressWnd->SetPosition(static_cast<int>(k * 100 / pieces));
+    }
+    ReadPiece(sourceFile, k * kPieceSize, buffer);
+    ExtractBufferText(buffer, flag, text);
+  }
+  // The last piece sends no position.
+  std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
+  if (tail > 0) {
+    const std::span<std::uint8_t> last = std::span(buffer).first(tail);
+    ReadPiece(sourceFile, length - tail, last);
+    ExtractBufferText(last, flag, text);
+  }
+
+  if (statusWnd != nullptr) {
+    statusWnd->SetText("Extracting Text Done...");
+  }
+  text.Close();
+  return path;
+}
+
+}  // namespace wexolt
