@@ -33,6 +33,16 @@ class CDocRepair {
   void SetErrorText(std::string_view text);
   std::string ExtractChain(std::int32_t startSector);
 
+  // Directory scan and stream rebuild.
+  bool ScanDirectory(std::int64_t offset, platform::File& file);
+  std::string RebuildDoc(std::string_view tablePath, std::string_view wordDocumentPath,
+                         std::string_view dataPath, std::string_view zeroTablePath);
+
+  // The repair routine: the input as it is, then the header's directory, then every root entry.
+  bool RepairCompoundFile(std::string_view sourcePathValue, platform::ProgressBar* progress,
+                          platform::StatusWindow* status, std::string_view outputFolderValue);
+  bool FindRootEntries(std::vector<std::int64_t>* list);
+
   // Raw text: a new scratch text file of what reads as text; "" when it cannot be created.
   std::string ExtractRawText(int flag);
 

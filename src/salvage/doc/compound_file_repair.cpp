@@ -1,0 +1,164 @@
+// The binary engine's repair routine: the word processor on the input as it is, then a rebuild
+// from the directory the header names, then a rebuild from every "Root Entry" found in the file.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/compound_file_layout.h"
+#include "platform/file.h"
+#include "platform/file_copy.h"
+#include "platform/file_system.h"
+#include "platform/guid_name.h"
+#include "platform/little_endian.h"
+#include "salvage/doc/doc_repair.h"
+#include "salvage/doc/root_entry.h"
+#include "salvage/doc/stream_rebuild.h"
+
+namespace wexolt {
+
+namespace {
+
+using compound_file::kSectorSize;
+
+// The input is searched for root entries through a window of this size.
+constexpr std::size_t kScanPiece = 65536;
+
+// The "Root Entry" name as a directory entry holds it, in UTF-16LE.
+constexpr std::array<std::uint8_t, kRootEntryNameBytes> kRootEntryName = {
+    'R', 0, 'o', 0, 'o', 0, 't', 0, ' ', 0, 'E', 0, 'n', 0, 't', 0, 'r', 0, 'y', 0};
+
+// Lengths above what a 32-bit length holds are taken as the largest one: the engine's offsets and
+// its FAT reach that far and no further.
+std::uint32_t ClampedLength(std::uint64_t length) {
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(length, std::numeric_limits<std::uint32_t>::max()));
+}
+
+// Reads count bytes at offset into the buffer; what cannot be read stays zero.
+void ReadPiece(platform::File& file, std::uint64_t offset, std::uint8_t* buffer,
+               std::size_t count) {
+  std::fill(buffer, buffer + count, std::uint8_t{0});
+  if (!file.Seek(offset)) {
+    return;
+  }
+  std::size_t filled = 0;
+  while (filled < count) {
+    const std::size_t read = file.Read(buffer + filled, count - filled);
+    if (read == 0) {
+      break;
+    }
+    filled += read;
+  }
+}
+
+}  // namespace
+
+bool IsRootEntryAt(const std::uint8_t* bytes) {
+  return std::memcmp(bytes, kRootEntryName.data(), kRootEntryName.size()) == 0;
+}
+
+bool CDocRepair::RepairCompoundFile(std::string_view sourcePathValue,
+                                    platform::ProgressBar* progress,
+                                    platform::StatusWindow* status,
+                                    std::string_view outputFolderValue) {
+  outputFolder = outputFolderValue;
+  // Without a private temporary folder no scratch file can be made, and the attempts that need
+  // one are passed over.
+  const std::string scratch = GetDocScratchFolder();
+  templatePath = scratch.empty() ? std::string() : scratch + platform::MakeGuidName();
+  progressWnd = progress;
+  statusWnd = status;
+  sourcePath = sourcePathValue;
+
+  const std::string copyPath =
+      scratch.empty() ? std::string() : scratch + platform::MakeGuidName() + ".doc";
+  const bool copied = !copyPath.empty() && platform::CopyFile(sourcePath, copyPath, true);
+
+  if (!sourceFile.Open(sourcePath, platform::OpenMode::kRead)) {
+    SetErrorText("Unable to open source file");
+    return false;
+  }
+  sourceFile.Seek(0);
+  fileLength = ClampedLength(sourceFile.Length());
+
+  if (copied) {
+    const bool saved = SaveDocThroughWord(copyPath);
+    platform::RemoveFile(copyPath);
+    if (saved) {
+      return true;
+    }
+  }
+
+  if (!templatePath.empty()) {
+    WriteBlankTemplate(templatePath);
+  }
+
+  std::array<std::uint8_t, 4> directorySector{};
+  if (sourceFile.Seek(compound_file::kFirstDirectorySectorOffset) &&
+      sourceFile.Read(directorySector.data(), directorySector.size()) == directorySector.size()) {
+    firstDirSector = platform::LoadLe32Signed(directorySector.data());
+  }
+
+  if (!LoadFat()) {
+    return false;
+  }
+
+  if (firstDirSector != 0) {
+    const std::string directoryCopy = ExtractChain(firstDirSector);
+    platform::File directory;
+    if (!directoryCopy.empty() &&
+        directory.Open(directoryCopy, platform::OpenMode::kReadWrite)) {
+      const bool saved = ScanDirectory(0, directory);
+      directory.Close();
+      platform::RemoveFile(directoryCopy);
+      if (saved) {
+        return true;
+      }
+    }
+  }
+
+  std::vector<std::int64_t> rootEntries;
+  if (!FindRootEntries(&rootEntries)) {
+    SetErrorText("No root entry found");
+    return false;
+  }
+  for (const std::int64_t offset : rootEntries) {
+    if (ScanDirectory(offset, sourceFile)) {
+      break;
+    }
+  }
+  return true;
+}
+
+bool CDocRepair::FindRootEntries(std::vector<std::int64_t>* list) {
+  sourceFile.Seek(0);
+  const std::uint64_t wholePieces = fileLength / kScanPiece;
+  const std::size_t rest = fileLength % kScanPiece;
+  std::vector<std::uint8_t> piece(kScanPiece);
+
+  // Tests every 512-byte boundary of the piece that has a whole block after it.
+  const auto scanPiece = [&](std::uint64_t pieceOffset, std::size_t count) {
+    ReadPiece(sourceFile, pieceOffset, piece.data(), count);
+    for (std::size_t block = 0; block + kSectorSize <= count; block += kSectorSize) {
+      if (IsRootEntryAt(piece.data() + block)) {
+        list->push_back(static_cast<std::int64_t>(pieceOffset + block));
+      }
+    }
+  };
+  for (std::uint64_t i = 0; i < wholePieces; ++i) {
+    scanPiece(i * kScanPiece, kScanPiece);
+  }
+  if (rest > 0) {
+    scanPiece(fileLength - rest, rest);
+  }
+  return !list->empty();
+}
+
+}  // namespace wexolt

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/compound_file_layout.h"
+#include "platform/file_system.h"
+#include "platform/path_text.h"
+#include "salvage/doc/compound_file_builder.h"
+#include "salvage/doc/doc_repair.h"
+#include "salvage/doc/root_entry.h"
+#include "salvage/doc/stream_rebuild.h"
+#include "support/independent_ole_reader.h"
+#include "support/private_temp_scope.h"
+#include "support/recording_reports.h"
+#include "support/recording_word.h"
+#include "support/scratch_folder.h"
+
+namespace wexolt {
+namespace {
+
+using testing::CompoundFileBuilder;
+using testing::IndependentReading;
+
+constexpr std::uint8_t kStream = 2;
+constexpr std::uint8_t kRoot = 5;
+constexpr std::int32_t kEnd = -2;
+
+const std::string kSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+
+std::size_t CountOpens(const std::vector<std::string>& calls) {
+  return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), [](const auto& call) {
+    return call.starts_with("Documents.Open ");
+  }));
+}
+
+// The files left in the engine's scratch folder.
+std::vector<std::string> ScratchNames() {
+  std::vector<std::string> names;
+  for (const platform::FolderEntry& entry : platform::ListFolder(GetDocScratchFolder())) {
+    names.push_back(entry.name);
+  }
+  return names;
+}
+
+// A file without header whose root entries at 512 and 9,216 name a "WordDocument" in sector 36
+// and the given stream in sector 30.
+CompoundFileBuilder TwoRootEntryBlocks(std::string_view secondStream) {
+  CompoundFileBuilder file(CompoundFileBuilder::OffsetOf(40));
+  file.ZeroHeader();
+  file.SetDirectoryEntry(512, "Root Entry", kRoot, kEnd);
+  file.SetDirectoryEntry(512 + 128, "WordDocument", kStream, 36);
+  file.SetDirectoryEntry(9216, "Root Entry", kRoot, kEnd);
+  file.SetDirectoryEntry(9216 + 128, secondStream, kStream, 30);
+  return file;
+}
+
+class RepairRoutineTest : public ::testing::Test {
+ protected:
+  bool Repair(const std::string& bytes) {
+    testing::WriteFileBytes(InputPath(), bytes);
+    return engine_.RepairCompoundFile(InputPath(), &progress_, &status_, output_.Path() + "/");
+  }
+
+  std::string InputPath() const { return inputs_ / "input.doc"; }
+
+  testing::PrivateTempScope temp_;
+  testing::ScratchFolder inputs_;
+  testing::ScratchFolder output_;
+  testing::RecordingProgressBar progress_;
+  testing::RecordingStatusWindow status_;
+  CDocRepair engine_;
+};
+
+TEST_F(RepairRoutineTest, AnInputWordSavesAtOnceNeedsNoRebuild) {
+  testing::RecordingWord word;
+  CompoundFileBuilder file(CompoundFileBuilder::OffsetOf(8));
+
+  EXPECT_TRUE(Repair(file.Bytes()));
+
+  EXPECT_EQ(CountOpens(word.Calls()), 1u);
+  EXPECT_EQ(testing::ReadFileBytes(output_ / "input.doc"), word.Script().savedBytes);
+  EXPECT_FALSE(engine_.templatePath.empty());
+  EXPECT_FALSE(platform::PathExists(engine_.templatePath));
+  // The copy Word was given is gone.
+  EXPECT_TRUE(ScratchNames().empty());
+  EXPECT_EQ(engine_.fileLength, file.Length());
+}
+
+TEST_F(RepairRoutineTest, InputsThatGiveNothingSetTheirErrorText) {
+  EXPECT_FALSE(engine_.RepairCompoundFile(inputs_ / "missing.doc", &progress_, &status_,
+                                          output_.Path() + "/"));
+  EXPECT_EQ(engine_.errorText, "Unable to open source file");
+  EXPECT_EQ(engine_.fileLength, 0u);
+  EXPECT_FALSE(engine_.sourceFile.IsOpen());
+
+  CDocRepair small;
+  testing::WriteFileBytes(inputs_ / "small.doc", std::string(100, 'R'));
+  EXPECT_FALSE(small.RepairCompoundFile(inputs_ / "small.doc", &progress_, &status_,
+                                        output_.Path() + "/"));
+  EXPECT_EQ(small.errorText, "file too small");
+  EXPECT_EQ(small.fileLength, 100u);
+
+  // A root entry with only 292 bytes after it is not a directory block.
+  CompoundFileBuilder cut(4900);
+  cut.ZeroHeader();
+  cut.SetDirectoryEntry(4608, "Root Entry", kRoot, kEnd);
+  EXPECT_FALSE(Repair(cut.Bytes()));
+  EXPECT_EQ(engine_.errorText, "No root entry found");
+}
+
+TEST_F(RepairRoutineTest, AWipedHeaderIsRepairedFromTheRootEntryBlock) {
+  // Header and FAT gone; the directory is intact in sector 0, so every chain breaks after its
+  // first sector and runs on to the end of the file.
+  CompoundFileBuilder file(CompoundFileBuilder::OffsetOf(20));
+  file.ZeroHeader();
+  const std::size_t block = CompoundFileBuilder::OffsetOf(0);
+  file.SetDirectoryEntry(block, "Root Entry", kRoot, kEnd);
+  file.SetDirectoryEntry(block + 128, "WordDocument", kStream, 12);
+  file.SetDirectoryEntry(block + 256, "1Table", kStream, 17);
+  file.SetDirectoryEntry(block + 384, "Data", kStream, 5);
+  file.SetDirectoryEntry(block + 512, "0Table", kStream, 19);
+  const auto fromSector = [&](std::int32_t sector) {
+    return file.Bytes().substr(CompoundFileBuilder::OffsetOf(sector));
+  };
+
+  // The word processor cannot read the input itself, only a rebuilt compound file.
+  std::optional<IndependentReading> rebuilt;
+  testing::WordScript script;
+  script.opens = [&](const std::string& path) {
+    if (testing::ReadFileBytes(path).substr(0, 8) != kSignature) {
+      return false;
+    }
+    rebuilt = testing::ReadWithIndependentReader(path);
+    return true;
+  };
+  testing::RecordingWord word(script);
+
+  EXPECT_TRUE(Repair(file.Bytes()));
+
+  EXPECT_EQ(engine_.firstDirSector, 0);
+  EXPECT_EQ(testing::ReadFileBytes(output_ / "input.doc"), script.savedBytes);
+  ASSERT_TRUE(rebuilt.has_value());
+  ASSERT_TRUE(rebuilt->opened) << rebuilt->diagnostics;
+  ASSERT_NE(rebuilt->Find("WordDocument"), nullptr);
+  EXPECT_EQ(rebuilt->Find("WordDocument")->bytes, fromSector(12));
+  ASSERT_NE(rebuilt->Find("Data"), nullptr);
+  EXPECT_EQ(rebuilt->Find("Data")->bytes, fromSector(5));
+  ASSERT_NE(rebuilt->Find("0Table"), nullptr);
+  EXPECT_EQ(rebuilt->Find("0Table")->bytes, fromSector(19));
+  // Three sectors salvaged: the blank document's "1Table" keeps its length and its tail.
+  ASSERT_NE(rebuilt->Find("1Table"), nullptr);
+  const std::string& table = rebuilt->Find("1Table")->bytes;
+  ASSERT_EQ(table.size(), 7629u);
+  EXPECT_EQ(table.substr(0, 1536), fromSector(17));
+  testing::ScratchFolder blank;
+  WriteBlankTemplate(blank / "blank.doc");
+  const IndependentReading blankReading = testing::ReadWithIndependentReader(blank / "blank.doc");
+  ASSERT_NE(blankReading.Find("1Table"), nullptr);
+  EXPECT_EQ(table.substr(1536), blankReading.Find("1Table")->bytes.substr(1536));
+}
+
+TEST_F(RepairRoutineTest, RootEntryBlocksAreTriedInFileOrderUntilOneIsSaved) {
+  const CompoundFileBuilder file = TwoRootEntryBlocks("WordDocument");
+  const std::string secondBlocksStream = file.PaddedSector(30);
+
+  std::vector<std::string> opened;
+  testing::WordScript script;
+  script.opens = [&](const std::string& path) {
+    opened.push_back(path);
+    const std::string bytes = testing::ReadFileBytes(path);
+    return bytes.starts_with(kSignature) && bytes.find(secondBlocksStream) != std::string::npos;
+  };
+  testing::RecordingWord word(script);
+
+  EXPECT_TRUE(Repair(file.Bytes()));
+
+  // The copy and the first block's rebuild are each tried twice (the retry), then the second one.
+  ASSERT_EQ(opened.size(), 5u);
+  EXPECT_EQ(opened[2], opened[3]);
+  EXPECT_NE(opened[3], opened[4]);
+  EXPECT_EQ(testing::ReadFileBytes(output_ / "input.doc"), script.savedBytes);
+  EXPECT_EQ(engine_.savedCount, 1);
+}
+
+TEST_F(RepairRoutineTest, WithoutWordEveryRebuildIsMadeAndTheResultIsStillTrue) {
+  const CompoundFileBuilder file = TwoRootEntryBlocks("1Table");
+
+  EXPECT_TRUE(Repair(file.Bytes()));
+
+  std::vector<std::string> rebuilt;
+  for (const std::string& name : ScratchNames()) {
+    if (name.ends_with(".doc")) {
+      rebuilt.push_back(name);
+    }
+  }
+  EXPECT_EQ(rebuilt.size(), 2u);
+  EXPECT_TRUE(platform::ListFolder(output_.Path()).empty());
+  EXPECT_TRUE(engine_.errorText.empty());
+}
+
+TEST_F(RepairRoutineTest, TheDirectoryTheHeaderNamesIsRebuiltWithoutASearch) {
+  // A sound little file: directory in sector 4, FAT in sector 1, "WordDocument" in sectors 2, 3.
+  CompoundFileBuilder file(CompoundFileBuilder::OffsetOf(8));
+  file.SetHeaderInt32(compound_file::kFirstDirectorySectorOffset, 4);
+  file.SetHeaderDifat(0, 1);
+  file.FillSectorInt32(1, -1);
+  file.SetSectorInt32(1, 0, kEnd);
+  file.SetSectorInt32(1, 1, compound_file::kFatSectorMark);
+  file.SetSectorInt32(1, 2, 3);
+  file.SetSectorInt32(1, 3, kEnd);
+  file.SetSectorInt32(1, 4, kEnd);
+  // Its directory has no "Root Entry" a search could find: only the header leads to it.
+  const std::size_t block = CompoundFileBuilder::OffsetOf(4);
+  file.SetDirectoryEntry(block, "Root", kRoot, kEnd);
+  file.SetDirectoryEntry(block + 128, "WordDocument", kStream, 2);
+  const std::string input = file.Bytes();
+
+  std::optional<IndependentReading> rebuilt;
+  testing::WordScript script;
+  script.opens = [&](const std::string& path) {
+    if (testing::ReadFileBytes(path) == input) {
+      return false;
+    }
+    rebuilt = testing::ReadWithIndependentReader(path);
+    return true;
+  };
+  testing::RecordingWord word(script);
+
+  EXPECT_TRUE(Repair(input));
+
+  EXPECT_EQ(engine_.firstDirSector, 4);
+  ASSERT_TRUE(rebuilt.has_value());
+  ASSERT_TRUE(rebuilt->opened) << rebuilt->diagnostics;
+  ASSERT_NE(rebuilt->Find("WordDocument"), nullptr);
+  EXPECT_EQ(rebuilt->Find("WordDocument")->bytes.substr(0, 1024),
+            file.PaddedSector(2) + file.PaddedSector(3));
+  // Only that rebuild was made, and the copy of the directory chain is gone.
+  std::vector<std::string> names = ScratchNames();
+  std::erase(names, platform::GetFileNameFromPath(engine_.templatePath));
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(names.front().ends_with(".doc"));
+}
+
+TEST(FindRootEntries, TestsEveryWholeBlockAtA512ByteBoundary) {
+  testing::PrivateTempScope temp;
+  testing::ScratchFolder folder;
+  // One whole 64 KiB piece, then a tail of four whole blocks and 200 bytes.
+  const std::size_t length = 65536 + 2048 + 200;
+  CompoundFileBuilder file(length);
+  for (const std::size_t offset : {0u, 700u, 65024u, 66048u, 67584u}) {
+    file.SetDirectoryEntry(offset, "Root Entry", kRoot, kEnd);
+  }
+  testing::WriteFileBytes(folder / "input", file.Bytes());
+  CDocRepair engine;
+  ASSERT_TRUE(engine.sourceFile.Open(folder / "input", platform::OpenMode::kRead));
+  engine.fileLength = static_cast<std::uint32_t>(length);
+
+  std::vector<std::int64_t> found;
+  EXPECT_TRUE(engine.FindRootEntries(&found));
+  // 700 is no boundary; 67,584 has only 200 bytes after it.
+  EXPECT_EQ(found, (std::vector<std::int64_t>{0, 65024, 66048}));
+
+  std::vector<std::int64_t> none;
+  engine.fileLength = 511;
+  EXPECT_FALSE(engine.FindRootEntries(&none));
+}
+
+TEST(IsRootEntryAt, LooksAtTheTwentyNameBytesOnly) {
+  std::string bytes("R\0o\0o\0t\0 \0E\0n\0t\0r\0y\0", 20);
+  bytes += "anything after";
+  EXPECT_TRUE(IsRootEntryAt(reinterpret_cast<const std::uint8_t*>(bytes.data())));
+  bytes[18] = 'Y';
+  EXPECT_FALSE(IsRootEntryAt(reinterpret_cast<const std::uint8_t*>(bytes.data())));
+}
+
+}  // namespace
+}  // namespace wexolt
