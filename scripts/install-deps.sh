@@ -9,6 +9,7 @@ packages=(
   ninja-build
   libgtest-dev
   libgmock-dev
+  libbenchmark-dev
   python3
   python3-olefile
   wv
