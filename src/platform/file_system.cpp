@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 #include "platform/path_text.h"
 
@@ -48,6 +50,26 @@ bool ClearAttributes(std::string_view path) {
 }
 
 bool RemoveFile(std::string_view path) { return ::unlink(std::string(path).c_str()) == 0; }
+
+bool RenameWithoutReplacing(std::string_view from, std::string_view to) {
+  const std::string fromText(from);
+  const std::string toText(to);
+  if (::renameat2(AT_FDCWD, fromText.c_str(), AT_FDCWD, toText.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    return false;
+  }
+  // A file system without the no-replace rename: a new link refuses an existing name as well.
+  if (::link(fromText.c_str(), toText.c_str()) != 0) {
+    return false;
+  }
+  if (::unlink(fromText.c_str()) != 0) {
+    ::unlink(toText.c_str());
+    return false;
+  }
+  return true;
+}
 
 bool CreateFolder(std::string_view path) { return ::mkdir(std::string(path).c_str(), 0777) == 0; }
 

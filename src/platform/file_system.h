@@ -15,6 +15,8 @@ bool ClearAttributes(std::string_view path);
 
 // Removes a file or a symbolic link (never what it points to).
 bool RemoveFile(std::string_view path);
+// Gives a file a new name, refusing when anything already stands at the new name.
+bool RenameWithoutReplacing(std::string_view from, std::string_view to);
 bool CreateFolder(std::string_view path);
 // Removes an empty folder.
 bool RemoveFolder(std::string_view path);

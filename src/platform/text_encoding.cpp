@@ -148,6 +148,25 @@ std::size_t CountCharacters(std::string_view text) {
   return count;
 }
 
+std::string RepairUtf8(std::string_view bytes, bool endWasCut) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size();) {
+    const Utf8Sequence sequence = DecodeUtf8(bytes, at);
+    if (sequence.codePoint) {
+      text.append(bytes.substr(at, sequence.length));
+    } else {
+      const bool splitByTheEnd = at + sequence.length == bytes.size() &&
+                                 AnnouncedLength(ByteOf(bytes[at])) > sequence.length;
+      if (!(splitByTheEnd && endWasCut)) {
+        AppendUtf8(text, kReplacementCharacter);
+      }
+    }
+    at += sequence.length;
+  }
+  return text;
+}
+
 std::string Utf16LeToUtf8(const std::uint8_t* bytes, std::size_t count) {
   std::string text;
   if (bytes == nullptr) return text;

@@ -24,6 +24,10 @@ std::string Utf8ToWindows1252(std::string_view text);
 // sequence counts as one character, as it does in the conversion above.
 std::size_t CountCharacters(std::string_view text);
 
+// Bytes that should be UTF-8, made valid: each malformed sequence becomes U+FFFD. With
+// endWasCut the bytes were cut from a longer text, and a character the cut split is left out.
+std::string RepairUtf8(std::string_view bytes, bool endWasCut);
+
 // UTF-16LE code units as UTF-8. An unpaired surrogate becomes U+FFFD; an odd last byte is ignored.
 // `count` is in bytes; a null pointer reads as no bytes.
 std::string Utf16LeToUtf8(const std::uint8_t* bytes, std::size_t count);

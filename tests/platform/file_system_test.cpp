@@ -63,6 +63,20 @@ TEST(FileSystemFolders, CreateRemoveAndRemoveFile) {
   EXPECT_FALSE(PathExists(folder / "sub"));
 }
 
+TEST(FileSystemRename, NeverReplacesWhatStandsAtTheNewName) {
+  ScratchFolder folder;
+  WriteFileBytes(folder / "saved", "PK saved");
+  WriteFileBytes(folder / "taken", "kept");
+
+  EXPECT_FALSE(RenameWithoutReplacing(folder / "saved", folder / "taken"));
+  EXPECT_EQ(testing::ReadFileBytes(folder / "taken"), "kept");
+  EXPECT_EQ(testing::ReadFileBytes(folder / "saved"), "PK saved");
+
+  EXPECT_TRUE(RenameWithoutReplacing(folder / "saved", folder / "free"));
+  EXPECT_EQ(testing::ReadFileBytes(folder / "free"), "PK saved");
+  EXPECT_FALSE(PathExists(folder / "saved"));
+}
+
 TEST(FileSystemListing, SortedKindsWithoutFollowingLinks) {
   ScratchFolder folder;
   WriteFileBytes(folder / "b.txt", "x");

@@ -228,3 +228,31 @@ TEST(TextEncodingUtf16LeToUtf8, ReadsOnlyTheCountGiven) {
 
 }  // namespace
 }  // namespace wexolt::platform
+
+namespace wexolt::platform {
+namespace {
+
+TEST(RepairUtf8, ReplacesMalformedSequencesAndDropsOnlyACharacterTheCutSplit) {
+  struct Case {
+    std::string bytes;
+    bool endWasCut;
+    std::string expected;
+  };
+  const std::string euro = "\xE2\x82\xAC";
+  const std::string replacement = "\xEF\xBF\xBD";
+  for (const Case& c : std::vector<Case>{
+           {"plain", false, "plain"},
+           {"a" + euro + "b", false, "a" + euro + "b"},
+           {"a\xFF" "b", false, "a" + replacement + "b"},
+           {"a\xC0\xAF" "b", false, "a" + replacement + "b"},     // overlong
+           {"a\xE2\x82" "b", false, "a" + replacement + "b"},     // truncated inside
+           {"a\xE2\x82", false, "a" + replacement},               // the text itself ends there
+           {"a\xE2\x82", true, "a"},                               // the cut split the euro sign
+           {"a\xE2\x82" "b" "\xE2", true, "a" + replacement + "b"},  // only the last one was cut
+       }) {
+    EXPECT_EQ(RepairUtf8(c.bytes, c.endWasCut), c.expected) << c.bytes << " " << c.endWasCut;
+  }
+}
+
+}  // namespace
+}  // namespace wexolt::platform

@@ -48,6 +48,8 @@ class CDocRepair {
 
   // Saves through the word processor.
   bool SaveDocThroughWord(std::string_view docPath);
+  // A document of the raw text and the carved pictures, or a ".txt" copy of the text.
+  bool WriteDocTextDocument(std::string_view outputName, std::string_view textPath);
 
   // The input, opened read-only by the repair routine.
   platform::File sourceFile;

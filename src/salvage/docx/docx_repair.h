@@ -41,6 +41,8 @@ class CDocxRepair {
   // Has the word processor open a package with its repair option and save it; defined with the
   // other saves through the word processor.
   bool SaveThroughWord(std::string_view openPath, std::string_view savePath);
+  // A document of the main part's text and the package's pictures, or a ".txt" copy of the text.
+  bool WriteTextDocument(std::string_view outputName, std::string_view textPath);
 
   // The read handle on the damaged package; closed last, when the object goes.
   CHandleHolder sourceHandle;
