@@ -13,6 +13,7 @@ packages=(
   python3
   python3-olefile
   wv
+  libwxgtk3.2-dev
 )
 
 missing=()

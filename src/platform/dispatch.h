@@ -15,7 +15,7 @@ using DispId = std::int32_t;
 enum class InvokeKind { kMethod, kPropertyGet, kPropertyPut };
 
 // What the caller expects back from a call.
-enum class ResultType { kNone, kBstr, kDispatch };
+enum class ResultType { kNone, kBstr, kDispatch, kI4 };
 
 // One argument as the server receives it: a value, passed by reference when the wrapper declares
 // the parameter as a VARIANT pointer, by value when it declares a plain BSTR, BOOL or long.

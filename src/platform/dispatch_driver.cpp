@@ -17,6 +17,11 @@ Variant CheckResult(Variant value, ResultType result) {
         return value;
       }
       break;
+    case ResultType::kI4:
+      if (value.Type() == VariantType::kI4) {
+        return value;
+      }
+      break;
     case ResultType::kDispatch:
       if (value.Type() == VariantType::kDispatch) {
         return value;

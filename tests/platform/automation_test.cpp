@@ -44,6 +44,7 @@ TEST(AutomationDriver, AnEmptyDriverCallsNothingAndRaisesNothing) {
   EXPECT_NO_THROW({
     EXPECT_EQ(empty.Get(ResultType::kDispatch).Object(), nullptr);
     EXPECT_EQ(empty.Get(ResultType::kBstr).Text(), "");
+    EXPECT_EQ(empty.Get(ResultType::kI4).Integer(), 0);
   });
 }
 
@@ -61,7 +62,10 @@ TEST(AutomationDriver, ChecksTheResultTypeItAskedFor) {
 
   object->answer = Variant::I4(3);  // whatever a call without result gives is dropped
   EXPECT_EQ(driver.Get(ResultType::kNone).Type(), VariantType::kEmpty);
-  EXPECT_EQ(object->calls, 5);
+  EXPECT_EQ(driver.Get(ResultType::kI4).Integer(), 3);
+  object->answer = Variant::Bstr("3");
+  EXPECT_THROW(driver.Get(ResultType::kI4), AutomationError);
+  EXPECT_EQ(object->calls, 7);
 
   driver.ReleaseDispatch();
   EXPECT_EQ(object.use_count(), 1);

@@ -1,0 +1,414 @@
+#include "platform/picture_header.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <vector>
+
+namespace wexolt::platform {
+
+namespace {
+
+constexpr std::size_t kWindowSize = 65536;
+
+// Random access to a file's bytes through one 64 KiB window.
+class ByteWindow {
+ public:
+  explicit ByteWindow(File& file) : file_(file), length_(file.Length()) {}
+
+  // The byte at the offset; nothing past the end or when the read fails.
+  std::optional<std::uint8_t> At(std::uint64_t offset) {
+    if (offset >= length_) {
+      return std::nullopt;
+    }
+    if (window_.empty() || offset < start_ || offset - start_ >= window_.size()) {
+      window_.resize(kWindowSize);
+      if (!file_.Seek(offset)) {
+        window_.clear();
+        return std::nullopt;
+      }
+      window_.resize(file_.Read(window_.data(), window_.size()));
+      start_ = offset;
+      if (window_.empty()) {
+        return std::nullopt;
+      }
+    }
+    return window_[offset - start_];
+  }
+
+  // An unsigned field of 1, 2 or 4 bytes at the offset, in the given byte order.
+  std::optional<std::uint32_t> Field(std::uint64_t offset, std::size_t size, bool bigEndian) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::optional<std::uint8_t> byte = At(offset + i);
+      if (!byte) {
+        return std::nullopt;
+      }
+      const std::size_t shift = 8 * (bigEndian ? size - 1 - i : i);
+      value |= static_cast<std::uint32_t>(*byte) << shift;
+    }
+    return value;
+  }
+
+  std::optional<std::uint32_t> Le16(std::uint64_t offset) { return Field(offset, 2, false); }
+  std::optional<std::uint32_t> Le32(std::uint64_t offset) { return Field(offset, 4, false); }
+  std::optional<std::uint32_t> Be16(std::uint64_t offset) { return Field(offset, 2, true); }
+  std::optional<std::uint32_t> Be32(std::uint64_t offset) { return Field(offset, 4, true); }
+
+  // Whether the bytes from the offset on are these.
+  bool Matches(std::uint64_t offset, std::initializer_list<std::uint8_t> expected) {
+    for (const std::uint8_t byte : expected) {
+      if (At(offset++) != byte) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  File& file_;
+  std::uint64_t length_;
+  std::vector<std::uint8_t> window_;
+  std::uint64_t start_ = 0;
+};
+
+std::optional<PictureHeader> Picture(std::uint64_t width, std::uint64_t height) {
+  if (width == 0 || height == 0 || width > UINT32_MAX || height > UINT32_MAX) {
+    return std::nullopt;
+  }
+  return PictureHeader{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+}
+
+// The size of a signed field, as a decoder that takes a negative height for a top-down picture
+// sees it.
+std::uint64_t Magnitude(std::int64_t value) {
+  return static_cast<std::uint64_t>(value < 0 ? -value : value);
+}
+
+std::optional<PictureHeader> ReadBmp(ByteWindow& bytes) {
+  if (!bytes.Matches(0, {'B', 'M'})) {
+    return std::nullopt;
+  }
+  const std::optional<std::uint32_t> infoSize = bytes.Le32(14);
+  if (!infoSize) {
+    return std::nullopt;
+  }
+  // The oldest info header holds 16-bit sizes, every later one 32-bit sizes; both are signed.
+  if (*infoSize == 12) {
+    const std::optional<std::uint32_t> width = bytes.Le16(18);
+    const std::optional<std::uint32_t> height = bytes.Le16(20);
+    if (!width || !height) {
+      return std::nullopt;
+    }
+    return Picture(Magnitude(static_cast<std::int16_t>(*width)),
+                   Magnitude(static_cast<std::int16_t>(*height)));
+  }
+  const std::optional<std::uint32_t> width = bytes.Le32(18);
+  const std::optional<std::uint32_t> height = bytes.Le32(22);
+  if (!width || !height) {
+    return std::nullopt;
+  }
+  return Picture(Magnitude(static_cast<std::int32_t>(*width)),
+                 Magnitude(static_cast<std::int32_t>(*height)));
+}
+
+bool IsJpegFrameMarker(std::uint8_t marker) {
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// Walks the markers from the start of image to the first frame header, skipping stray bytes
+// between segments as the decoder does.
+std::optional<PictureHeader> ReadJpeg(ByteWindow& bytes) {
+  if (!bytes.Matches(0, {0xFF, 0xD8})) {
+    return std::nullopt;
+  }
+  std::uint64_t position = 2;
+  while (true) {
+    std::optional<std::uint8_t> byte = bytes.At(position);
+    while (byte && *byte != 0xFF) {
+      byte = bytes.At(++position);
+    }
+    while (byte && *byte == 0xFF) {
+      byte = bytes.At(++position);
+    }
+    if (!byte) {
+      return std::nullopt;
+    }
+    const std::uint8_t marker = *byte;
+    ++position;
+    if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+      continue;  // a stuffed byte or a marker without a segment
+    }
+    if (IsJpegFrameMarker(marker)) {
+      const std::optional<std::uint32_t> height = bytes.Be16(position + 3);
+      const std::optional<std::uint32_t> width = bytes.Be16(position + 5);
+      if (!width || !height) {
+        return std::nullopt;
+      }
+      return Picture(*width, *height);
+    }
+    if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA) {
+      return std::nullopt;  // a second start, the end or a scan before any frame header
+    }
+    const std::optional<std::uint32_t> length = bytes.Be16(position);
+    if (!length || *length < 2) {
+      return std::nullopt;
+    }
+    position += *length;
+  }
+}
+
+// The width and length of the first directory. A size stored twice counts with its larger value,
+// whichever of the two the decoder keeps.
+std::optional<PictureHeader> ReadTiff(ByteWindow& bytes) {
+  bool bigEndian = false;
+  if (bytes.Matches(0, {'M', 'M'})) {
+    bigEndian = true;
+  } else if (!bytes.Matches(0, {'I', 'I'})) {
+    return std::nullopt;
+  }
+  const std::optional<std::uint32_t> magic = bytes.Field(2, 2, bigEndian);
+  const std::optional<std::uint32_t> directory = bytes.Field(4, 4, bigEndian);
+  if (magic != 42u || !directory) {
+    return std::nullopt;
+  }
+  const std::optional<std::uint32_t> entryCount = bytes.Field(*directory, 2, bigEndian);
+  if (!entryCount) {
+    return std::nullopt;
+  }
+  constexpr std::uint32_t kImageWidthTag = 256;
+  constexpr std::uint32_t kImageLengthTag = 257;
+  constexpr std::uint64_t kEntrySize = 12;
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+  for (std::uint32_t i = 0; i < *entryCount; ++i) {
+    const std::uint64_t entry = std::uint64_t{*directory} + 2 + kEntrySize * i;
+    const std::optional<std::uint32_t> tag = bytes.Field(entry, 2, bigEndian);
+    if (!tag) {
+      return std::nullopt;
+    }
+    if (*tag != kImageWidthTag && *tag != kImageLengthTag) {
+      continue;
+    }
+    const std::optional<std::uint32_t> type = bytes.Field(entry + 2, 2, bigEndian);
+    const std::optional<std::uint32_t> count = bytes.Field(entry + 4, 4, bigEndian);
+    if (count != 1u) {
+      return std::nullopt;
+    }
+    // BYTE, SHORT and LONG values; the decoder's rarer types are refused here.
+    std::size_t valueSize = 0;
+    if (type == 1u) {
+      valueSize = 1;
+    } else if (type == 3u) {
+      valueSize = 2;
+    } else if (type == 4u) {
+      valueSize = 4;
+    } else {
+      return std::nullopt;
+    }
+    const std::optional<std::uint32_t> value = bytes.Field(entry + 8, valueSize, bigEndian);
+    if (!value) {
+      return std::nullopt;
+    }
+    std::uint64_t& size = *tag == kImageWidthTag ? width : height;
+    size = std::max<std::uint64_t>(size, *value);
+  }
+  return Picture(width, height);
+}
+
+std::optional<PictureHeader> ReadPng(ByteWindow& bytes) {
+  if (!bytes.Matches(0, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}) ||
+      !bytes.Matches(12, {'I', 'H', 'D', 'R'})) {
+    return std::nullopt;
+  }
+  const std::optional<std::uint32_t> width = bytes.Be32(16);
+  const std::optional<std::uint32_t> height = bytes.Be32(20);
+  if (!width || !height) {
+    return std::nullopt;
+  }
+  return Picture(*width, *height);
+}
+
+// Reads the codes of a GIF image's data, least significant bit first, across its sub-blocks, as
+// the decoder does: a zero-length sub-block ends the data.
+class GifCodeReader {
+ public:
+  GifCodeReader(ByteWindow& bytes, std::uint64_t firstSubBlock)
+      : bytes_(bytes), position_(firstSubBlock) {}
+
+  enum class Result { kCode, kEnd, kCut };
+
+  Result Next(int width, std::uint32_t* code) {
+    while (bitCount_ < width) {
+      if (blockLeft_ == 0) {
+        const std::optional<std::uint8_t> length = bytes_.At(position_++);
+        if (!length) {
+          return Result::kCut;
+        }
+        if (*length == 0) {
+          return Result::kEnd;
+        }
+        blockLeft_ = *length;
+      }
+      const std::optional<std::uint8_t> byte = bytes_.At(position_++);
+      if (!byte) {
+        return Result::kCut;
+      }
+      --blockLeft_;
+      bits_ |= static_cast<std::uint32_t>(*byte) << bitCount_;
+      bitCount_ += 8;
+    }
+    *code = bits_ & ((1u << width) - 1);
+    bits_ >>= width;
+    bitCount_ -= width;
+    return Result::kCode;
+  }
+
+ private:
+  ByteWindow& bytes_;
+  std::uint64_t position_;
+  std::uint32_t blockLeft_ = 0;
+  std::uint32_t bits_ = 0;
+  int bitCount_ = 0;
+};
+
+// The GIF decoder trusts its image data: it reads past the end of the file as if there were a
+// sub-block there, and follows codes into table entries it never filled. So the data of the
+// first image is run through first, up to where the decoder stops (the end code, the end of the
+// data, a full picture or a full table), and refused when the decoder would go astray on it: the
+// file ends early, or a code names an entry not yet made.
+bool IsSoundGifImageData(ByteWindow& bytes, std::uint64_t firstSubBlock, int codeSize,
+                         std::uint64_t pixelCount) {
+  constexpr int kMaxCodeWidth = 12;
+  const std::uint32_t clear = 1u << codeSize;
+  const std::uint32_t end = clear + 1;
+  int width = codeSize + 1;
+  std::uint32_t next = clear + 2;                // the entry the next new string takes
+  constexpr std::uint32_t kNoCode = UINT32_MAX;  // right after a clear code
+  std::uint32_t last = kNoCode;
+  std::array<std::uint32_t, (1u << kMaxCodeWidth) + 1> lengths{};
+  const auto lengthOf = [&](std::uint32_t code) { return code < clear ? 1u : lengths[code]; };
+  GifCodeReader reader(bytes, firstSubBlock);
+  for (std::uint64_t pixels = 0; pixels < pixelCount;) {
+    std::uint32_t code = 0;
+    const GifCodeReader::Result result = reader.Next(width, &code);
+    if (result != GifCodeReader::Result::kCode) {
+      return result == GifCodeReader::Result::kEnd;
+    }
+    if (code == end) {
+      return true;
+    }
+    if (code == clear) {
+      width = codeSize + 1;
+      next = clear + 2;
+      last = kNoCode;
+      continue;
+    }
+    if (code > next || (code == next && last == kNoCode)) {
+      return false;
+    }
+    const std::uint32_t length = code == next ? lengthOf(last) + 1 : lengthOf(code);
+    if (last != kNoCode) {
+      if (next > (1u << width) - 1) {
+        return true;  // the table is full: the decoder gives up here, cleanly
+      }
+      lengths[next] = lengthOf(last) + 1;
+      ++next;
+      if (next > (1u << width) - 1 && width < kMaxCodeWidth) {
+        ++width;
+      }
+    }
+    pixels += length;
+    last = code;
+  }
+  return true;
+}
+
+// Walks the blocks before the first image as the decoder does: extensions are skipped by their
+// sub-blocks, and any other byte by itself. Of an animation only the first image is decoded, at
+// its own size, whatever the logical screen says.
+std::optional<PictureHeader> ReadGif(ByteWindow& bytes) {
+  if (!bytes.Matches(0, {'G', 'I', 'F'})) {
+    return std::nullopt;
+  }
+  const std::optional<std::uint8_t> screenFlags = bytes.At(10);
+  if (!screenFlags) {
+    return std::nullopt;
+  }
+  constexpr std::uint8_t kColourTablePresent = 0x80;
+  const auto colourTableSize = [](std::uint8_t flags) -> std::uint64_t {
+    return (flags & kColourTablePresent) != 0 ? 3u * (2u << (flags & 0x07)) : 0u;
+  };
+  constexpr std::uint8_t kExtension = 0x21;
+  constexpr std::uint8_t kGraphicControl = 0xF9;
+  constexpr std::uint8_t kImageDescriptor = 0x2C;
+  constexpr std::uint8_t kTrailer = 0x3B;
+  std::uint64_t position = 13 + colourTableSize(*screenFlags);
+  while (true) {
+    const std::optional<std::uint8_t> type = bytes.At(position++);
+    if (!type || *type == kTrailer) {
+      return std::nullopt;
+    }
+    if (*type == kImageDescriptor) {
+      const std::optional<std::uint32_t> width = bytes.Le16(position + 4);
+      const std::optional<std::uint32_t> height = bytes.Le16(position + 6);
+      const std::optional<std::uint8_t> imageFlags = bytes.At(position + 8);
+      if (!width || !height || !imageFlags) {
+        return std::nullopt;
+      }
+      // A code size above 8, or the end of the file taken for one, sends the decoder far
+      // outside its tables.
+      const std::uint64_t codeSizeAt = position + 9 + colourTableSize(*imageFlags);
+      const std::optional<std::uint8_t> codeSize = bytes.At(codeSizeAt);
+      if (!codeSize || *codeSize < 1 || *codeSize > 8 ||
+          !IsSoundGifImageData(bytes, codeSizeAt + 1, *codeSize, std::uint64_t{*width} * *height)) {
+        return std::nullopt;
+      }
+      return Picture(*width, *height);
+    }
+    if (*type != kExtension) {
+      continue;
+    }
+    const std::optional<std::uint8_t> label = bytes.At(position++);
+    if (!label) {
+      return std::nullopt;
+    }
+    if (*label == kGraphicControl) {
+      position += 6;  // read whole, whatever its size byte says
+      continue;
+    }
+    std::optional<std::uint8_t> subBlock = bytes.At(position++);
+    while (subBlock && *subBlock != 0) {
+      position += *subBlock;
+      subBlock = bytes.At(position++);
+    }
+    if (!subBlock) {
+      return std::nullopt;
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<PictureHeader> ReadPictureHeader(File& file, PictureKind kind) {
+  if (!file.IsOpen()) {
+    return std::nullopt;
+  }
+  ByteWindow bytes(file);
+  switch (kind) {
+    case PictureKind::kBmp:
+      return ReadBmp(bytes);
+    case PictureKind::kJpeg:
+      return ReadJpeg(bytes);
+    case PictureKind::kTiff:
+      return ReadTiff(bytes);
+    case PictureKind::kPng:
+      return ReadPng(bytes);
+    case PictureKind::kGif:
+      return ReadGif(bytes);
+  }
+  return std::nullopt;
+}
+
+}  // namespace wexolt::platform

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/file.h"
+
+namespace wexolt::platform {
+
+// The picture formats the image control reads and writes.
+enum class PictureKind { kBmp, kJpeg, kTiff, kPng, kGif };
+
+// What a picture file's header declares, read before any decoder allocates for it.
+struct PictureHeader {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+
+  // What a decoder allocates for the picture, in pixels.
+  std::uint64_t PixelCount() const { return std::uint64_t{width} * height; }
+};
+
+// A decoder allocates the whole picture from the header before it reads any pixel data, so a
+// header of a few bytes could ask for gigabytes. Pictures above this size (a 6000 x 4000
+// photograph) are not decoded.
+inline constexpr std::uint64_t kMaxDecodedPixels = 24'000'000;
+
+// Reads the header of the file as the given kind, the way that kind's decoder reads it, through
+// small reads from the file's start. Nothing when the header is cut short, malformed, or declares
+// an empty picture.
+std::optional<PictureHeader> ReadPictureHeader(File& file, PictureKind kind);
+
+}  // namespace wexolt::platform

@@ -1,0 +1,271 @@
+#include "salvage/doc/image_extractor.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "platform/file_copy.h"
+#include "platform/file_system.h"
+#include "platform/guid_name.h"
+#include "platform/image_control.h"
+#include "platform/path_text.h"
+#include "platform/temp_folder.h"
+#include "salvage/doc/folder_utils.h"
+#include "salvage/picture_folders.h"
+
+namespace wexolt {
+
+namespace {
+
+// A picture the control converted holds JPEG data, and its stored name says so.
+constexpr std::string_view kConvertedExtension = "Jpg";
+
+std::string PicturesFolderOf(std::string_view outputFolder) {
+  return platform::WithTrailingSeparator(outputFolder) + kDocPictureFolder;
+}
+
+// Copies the bytes from the hit on, up to the end of the source but no more than 640 KiB, into a
+// new carved file. False, skipping the hit, when the file cannot be created or the copy breaks
+// off; a broken copy is removed.
+bool CarvePicture(platform::File& source, std::uint64_t start, const std::string& carvedPath,
+                  std::vector<std::uint8_t>& buffer) {
+  platform::RemoveFile(carvedPath);
+  platform::File carved;
+  if (!carved.Open(carvedPath, platform::OpenMode::kCreateNew)) {
+    return false;
+  }
+  const std::uint64_t length = source.Length();
+  std::uint64_t remaining = start < length ? std::min(length - start, kMaxCarvedBytes) : 0;
+  buffer.resize(kCarveBlockSize);
+  for (std::uint64_t from = start; remaining > 0;) {
+    const std::size_t piece =
+        static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kCarveBlockSize));
+    if (!source.Seek(from) || source.Read(buffer.data(), piece) != piece ||
+        !carved.Write(buffer.data(), piece)) {
+      carved.Close();
+      platform::RemoveFile(carvedPath);
+      return false;
+    }
+    from += piece;
+    remaining -= piece;
+  }
+  return true;
+}
+
+void AppendStatus(platform::StatusWindow* statusWnd, std::string_view line) {
+  if (statusWnd != nullptr) {
+    statusWnd->SetText(statusWnd->GetText() + std::string(line));
+  }
+}
+
+}  // namespace
+
+CImageExtractor::~CImageExtractor() {
+  if (!tempFolder.empty()) {
+    DeleteFolderTree(tempFolder);
+  }
+}
+
+void CImageExtractor::ExtractImages(std::string_view sourcePath, std::string_view outputFolder,
+                                    platform::StatusWindow* statusWnd,
+                                    platform::ProgressBar* progressWnd, CAxImage* control) {
+  imageControl = control;
+  AppendStatus(statusWnd, "Extracting images...\r\n");
+
+  const std::string picturesFolder = PicturesFolderOf(outputFolder);
+  platform::CreateFolder(picturesFolder);
+  // Without a private temporary folder nothing can be carved; the scan still runs its course.
+  const std::string privateTemp = platform::GetPrivateTempFolder();
+  tempFolder = privateTemp.empty() ? "" : privateTemp + platform::MakeGuidName() + "/";
+  if (!tempFolder.empty()) {
+    platform::CreateFolder(tempFolder);
+  }
+
+  platform::File source;
+  if (!source.Open(sourcePath, platform::OpenMode::kRead)) {
+    return;
+  }
+  const std::uint64_t length = source.Length();
+  const std::uint64_t wholeBlocks = length / kCarveBlockSize;
+  const std::size_t rest = static_cast<std::size_t>(length % kCarveBlockSize);
+  const std::string lengthText = std::to_string(length);
+  if (progressWnd != nullptr) {
+    progressWnd->SetRange(0, 100);
+  }
+
+  // A read that comes back short ends the scan; what was stored so far stays.
+  std::vector<std::uint8_t> block(kCarveBlockSize);
+  bool sourceReadable = true;
+  for (std::uint64_t k = 0; k < wholeBlocks && sourceReadable; ++k) {
+    const std::uint64_t offset = k * kCarveBlockSize;
+    if (statusWnd != nullptr) {
+      statusWnd->SetText(std::to_string(offset) + "\\" + lengthText);
+    }
+    if (progressWnd != nullptr) {
+      progressWnd->SetPosition(ProgressPercent(offset, length));
+    }
+    sourceReadable =
+        source.Seek(offset) && source.Read(block.data(), kCarveBlockSize) == kCarveBlockSize;
+    if (sourceReadable) {
+      ScanBlockForImages(block.data(), kCarveBlockSize, offset, picturesFolder, tempFolder, source);
+    }
+  }
+  if (rest > 0 && sourceReadable) {
+    const std::uint64_t offset = length - rest;
+    if (source.Seek(offset) && source.Read(block.data(), rest) == rest) {
+      ScanBlockForImages(block.data(), rest, offset, picturesFolder, tempFolder, source);
+    }
+  }
+  source.Close();
+
+  if (statusWnd != nullptr) {
+    statusWnd->SetText("");
+  }
+  if (progressWnd != nullptr) {
+    progressWnd->SetPosition(0);
+  }
+  if (!tempFolder.empty()) {
+    EraseFolder(platform::WithoutTrailingSeparator(tempFolder));
+  }
+  AppendStatus(statusWnd, "Extracting images done...\r\n");
+
+  std::vector<std::string> stored;
+  ListFolderFiles(picturesFolder, &stored);
+  if (stored.empty()) {
+    platform::RemoveFolder(picturesFolder);
+  }
+}
+
+void CImageExtractor::ScanBlockForImages(const std::uint8_t* block, std::size_t count,
+                                         std::uint64_t offset, const std::string& picturesFolder,
+                                         const std::string& temp, platform::File& source) {
+  if (block == nullptr || count <= kUntestedBlockTail || temp.empty()) {
+    return;
+  }
+  std::vector<std::uint8_t> copyBuffer;
+  // Every position is tried, also inside a picture just carved: pictures nest and overlap.
+  for (std::size_t p = 0; p < count - kUntestedBlockTail; ++p) {
+    const std::string_view extension = MatchPictureSignature(block + p);
+    if (extension.empty()) {
+      continue;
+    }
+    const std::string carvedPath = temp + "temppic." + std::string(extension);
+    if (!CarvePicture(source, offset + p, carvedPath, copyBuffer)) {
+      continue;
+    }
+    const std::string convertedPath = temp + "temppic2.Jpg";
+    platform::RemoveFile(convertedPath);
+    ConvertAndStoreImage(carvedPath, convertedPath, std::string(extension), picturesFolder);
+  }
+}
+
+void CImageExtractor::ConvertAndStoreImage(const std::string& carvedPath,
+                                           const std::string& convertedPath,
+                                           const std::string& extension,
+                                           const std::string& picturesFolder) {
+  if (imageControl == nullptr || pictureCounter == INT_MAX) {
+    return;
+  }
+  const auto storedPath = [&](std::string_view storedExtension) {
+    return picturesFolder + "Image" + std::to_string(pictureCounter) + "." +
+           std::string(storedExtension);
+  };
+  try {
+    const std::int32_t sourceFormat = imageControl->GetImageFormat(extension);
+    const std::int32_t jpegFormat = imageControl->GetImageFormat("jpg");
+    if (imageControl->LoadImageFile(carvedPath, sourceFormat) == 0) {
+      return;
+    }
+    if (imageControl->SaveImageFile(convertedPath, jpegFormat) == 0) {
+      // Loaded but not convertible: the carved bytes are kept as they are, untested.
+      platform::CopyFile(carvedPath, storedPath(extension), false);
+      ++pictureCounter;
+      return;
+    }
+    if (IsLoadablePicture(convertedPath) != 0) {
+      platform::CopyFile(convertedPath, storedPath(kConvertedExtension), false);
+      ++pictureCounter;
+    }
+    platform::RemoveFile(convertedPath);
+    platform::RemoveFile(carvedPath);
+  } catch (const platform::AutomationError&) {
+    // The hit ends quietly; what was done for it stays done.
+  }
+}
+
+int CImageExtractor::IsLoadablePicture(std::string_view path) {
+  return platform::DecodesAsPicture(path) ? 1 : 0;
+}
+
+int IsPngSignature(const std::uint8_t* bytes) {
+  static constexpr std::uint8_t kPng[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+  return std::memcmp(bytes, kPng, sizeof kPng) == 0 ? 1 : 0;
+}
+
+int IsGifSignature(const std::uint8_t* bytes) { return std::memcmp(bytes, "GIF", 3) == 0 ? 1 : 0; }
+
+std::string_view MatchPictureSignature(const std::uint8_t* bytes) {
+  const auto startsWith = [bytes](std::string_view expected) {
+    return std::memcmp(bytes, expected.data(), expected.size()) == 0;
+  };
+  if (startsWith("BM")) {
+    return "bmp";
+  }
+  // Start of image, then a JFIF header: marker, two length bytes of any value, "JFIF" and a zero.
+  if (startsWith("\xFF\xD8\xFF\xE0") && std::memcmp(bytes + 6, "JFIF\0", 5) == 0) {
+    return "Jpg";
+  }
+  if (startsWith("II*") || startsWith(std::string_view("MM\0*", 4))) {
+    return "Tif";
+  }
+  if (IsPngSignature(bytes) != 0) {
+    return "Png";
+  }
+  if (IsGifSignature(bytes) != 0) {
+    return "Gif";
+  }
+  return {};
+}
+
+int EraseFolder(std::string_view folder) {
+  const std::string base = platform::WithTrailingSeparator(folder);
+  // The folders below are the carver's own, so the depth of this recursion is too.
+  for (const platform::FolderEntry& entry : platform::ListFolder(base)) {
+    const std::string path = base + entry.name;
+    if (entry.kind == platform::EntryKind::kFolder) {
+      if (EraseFolder(path) == 0) {
+        return 0;
+      }
+      continue;
+    }
+    if (entry.kind == platform::EntryKind::kFile) {
+      platform::ClearAttributes(path);
+    }
+    if (!platform::RemoveFile(path)) {
+      return 0;
+    }
+  }
+  return platform::RemoveFolder(folder) ? 1 : 0;
+}
+
+int ProgressPercent(std::uint64_t part, std::uint64_t whole) {
+  if (part >= whole) {
+    return whole == 0 ? 0 : 100;
+  }
+  // Adds part to a remainder a hundred times, carrying each whole into the quotient; no sum is
+  // ever formed that could exceed whole.
+  int quotient = 0;
+  std::uint64_t remainder = 0;
+  for (int i = 0; i < 100; ++i) {
+    if (remainder >= whole - part) {
+      remainder -= whole - part;
+      ++quotient;
+    } else {
+      remainder += part;
+    }
+  }
+  return quotient;
+}
+
+}  // namespace wexolt

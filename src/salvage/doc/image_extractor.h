@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+#include "platform/report_windows.h"
+#include "salvage/doc/ax_image.h"
+
+namespace wexolt {
+
+// The picture carver: finds pictures in the raw bytes of a file by their signatures alone, cuts
+// each hit out into a scratch file and has the image control convert it to JPEG; what converts
+// (or loads but cannot be saved) is stored in the "pictures/" folder of the output folder as
+// "Image0", "Image1" and so on. One object serves one call of ExtractImages.
+class CImageExtractor {
+ public:
+  CImageExtractor() = default;
+  // Deletes the scratch folder when a run left it behind.
+  ~CImageExtractor();
+  CImageExtractor(const CImageExtractor&) = delete;
+  CImageExtractor& operator=(const CImageExtractor&) = delete;
+
+  void ExtractImages(std::string_view sourcePath, std::string_view outputFolder,
+                     platform::StatusWindow* statusWnd, platform::ProgressBar* progressWnd,
+                     CAxImage* imageControl);
+
+  // Tests every position of the block but its last 10 against the signatures and carves each
+  // hit, at most 640 KiB from the signature on, out of the source.
+  void ScanBlockForImages(const std::uint8_t* block, std::size_t count, std::uint64_t offset,
+                          const std::string& picturesFolder, const std::string& tempFolder,
+                          platform::File& source);
+
+  // Converts one carved file to JPEG through the image control and stores what it gives.
+  void ConvertAndStoreImage(const std::string& carvedPath, const std::string& convertedPath,
+                            const std::string& extension, const std::string& picturesFolder);
+
+  // 1 when the file decodes as a picture, else 0.
+  static int IsLoadablePicture(std::string_view path);
+
+  // The carver's own scratch folder, with a trailing separator; empty until a run sets it.
+  std::string tempFolder;
+  CAxImage* imageControl = nullptr;
+  // Number of the next stored picture.
+  int pictureCounter = 0;
+};
+
+// Carved pieces and the blocks of the source are this long.
+inline constexpr std::size_t kCarveBlockSize = 65536;
+// The last positions of a block that no signature test reaches.
+inline constexpr std::size_t kUntestedBlockTail = 10;
+// The most bytes carved for one hit: ten blocks.
+inline constexpr std::uint64_t kMaxCarvedBytes = 0xA0000;
+
+// 1 when the 8 bytes of the PNG signature stand at the position, else 0.
+int IsPngSignature(const std::uint8_t* bytes);
+// 1 when "GIF" stands at the position, else 0.
+int IsGifSignature(const std::uint8_t* bytes);
+// The extension text of the picture whose signature starts at the position, in the order the
+// signatures are tested; empty when none does. Reads the 11 bytes from the position on.
+std::string_view MatchPictureSignature(const std::uint8_t* bytes);
+
+// Deletes everything in the folder (given without a trailing separator), read-only files
+// included, then the folder itself; stops at the first entry it cannot remove. Nonzero when the
+// folder itself was removed.
+int EraseFolder(std::string_view folder);
+
+// part x 100 / whole, rounded down, for part < whole, with no overflow at any size.
+int ProgressPercent(std::uint64_t part, std::uint64_t whole);
+
+}  // namespace wexolt

@@ -1,0 +1,565 @@
+#include "platform/image_control.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/file_system.h"
+#include "platform/picture_header.h"
+#include "support/bmp_fixture.h"
+#include "support/scratch_folder.h"
+
+namespace wexolt::platform {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::ScratchFolder;
+using testing::WriteFileBytes;
+using testing::MakeBmp;
+using testing::PutLe;
+using testing::Rgb;
+
+void PutBe(std::string& bytes, std::uint32_t value, int size) {
+  for (int i = size - 1; i >= 0; --i) {
+    bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+}
+
+std::uint32_t LeAt(const std::string& bytes, std::size_t offset, int size) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < size; ++i) {
+    value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes.at(offset + i))) << (8 * i);
+  }
+  return value;
+}
+
+// The pixels of a 24-bit bottom-up BMP, top row first.
+std::vector<Rgb> BmpPixels(const std::string& bytes) {
+  const std::uint32_t dataOffset = LeAt(bytes, 10, 4);
+  const auto width = static_cast<int>(LeAt(bytes, 18, 4));
+  const auto height = static_cast<int>(LeAt(bytes, 22, 4));
+  EXPECT_EQ(LeAt(bytes, 28, 2), 24u);
+  const int rowSize = (3 * width + 3) / 4 * 4;
+  std::vector<Rgb> pixels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::size_t at =
+          dataOffset + static_cast<std::size_t>((height - 1 - y) * rowSize + 3 * x);
+      pixels.push_back({static_cast<std::uint8_t>(bytes.at(at + 2)),
+                        static_cast<std::uint8_t>(bytes.at(at + 1)),
+                        static_cast<std::uint8_t>(bytes.at(at))});
+    }
+  }
+  return pixels;
+}
+
+std::vector<Rgb> ExpectedPixels(int width, int height) {
+  std::vector<Rgb> pixels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      pixels.push_back(testing::BmpPixelAt(x, y));
+    }
+  }
+  return pixels;
+}
+
+std::optional<PictureHeader> HeaderOf(const std::string& path, PictureKind kind) {
+  File file;
+  if (!file.Open(path, OpenMode::kRead)) {
+    return std::nullopt;
+  }
+  return ReadPictureHeader(file, kind);
+}
+
+struct Kind {
+  const char* extension;
+  PictureKind kind;
+  bool lossless;
+};
+
+constexpr Kind kKinds[] = {
+    {"bmp", PictureKind::kBmp, true},  {"jpg", PictureKind::kJpeg, false},
+    {"tif", PictureKind::kTiff, true}, {"png", PictureKind::kPng, true},
+    {"gif", PictureKind::kGif, false},
+};
+
+// A picture of each kind, encoded by the control from a BMP built here.
+class EncodedPictures : public ::testing::Test {
+ protected:
+  static constexpr int kWidth = 7;
+  static constexpr int kHeight = 5;
+
+  void SetUp() override {
+    WriteFileBytes(folder / "source.bmp", MakeBmp(kWidth, kHeight));
+    ASSERT_EQ(control.LoadImageFile(folder / "source.bmp", control.GetImageFormat("bmp")), 1);
+    for (const Kind& kind : kKinds) {
+      ASSERT_EQ(control.SaveImageFile(PathOf(kind), control.GetImageFormat(kind.extension)), 1)
+          << kind.extension;
+    }
+  }
+
+  std::string PathOf(const Kind& kind) const {
+    return folder / (std::string("picture.") + kind.extension);
+  }
+
+  ScratchFolder folder;
+  ImageControl control;
+};
+
+TEST(ImageControlFormats, NamesEachFormatInAnyLetterCaseAndNothingElse) {
+  ImageControl control;
+  const std::vector<std::vector<std::string>> sameFormat = {
+      {"bmp", "BMP", "Bmp"},         {"jpg", "JPG", "Jpg", "jpeg", "JPEG"},
+      {"tif", "TIF", "Tif", "tiff"}, {"png", "PNG", "Png"},
+      {"gif", "GIF", "Gif"},
+  };
+  std::set<std::int32_t> codes;
+  for (const std::vector<std::string>& names : sameFormat) {
+    const std::int32_t code = control.GetImageFormat(names.front());
+    EXPECT_NE(code, 0) << names.front();
+    for (const std::string& name : names) {
+      EXPECT_EQ(control.GetImageFormat(name), code) << name;
+    }
+    codes.insert(code);
+  }
+  EXPECT_EQ(codes.size(), sameFormat.size()) << "every format has its own code";
+
+  for (const char* unknown :
+       {"", "bm", "bmpx", ".bmp", "jpg ", "xyz", "ico", "pnm", "pcx", "tga"}) {
+    EXPECT_EQ(control.GetImageFormat(unknown), 0) << '"' << unknown << '"';
+  }
+}
+
+TEST_F(EncodedPictures, EveryFormatLoadsBackWithItsSizeAndLosslessOnesWithTheirPixels) {
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.extension);
+    const std::optional<PictureHeader> header = HeaderOf(PathOf(kind), kind.kind);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->width, 7u);
+    EXPECT_EQ(header->height, 5u);
+
+    ASSERT_EQ(control.LoadImageFile(PathOf(kind), control.GetImageFormat(kind.extension)), 1);
+    const std::string back = folder / "back.bmp";
+    ASSERT_EQ(control.SaveImageFile(back, control.GetImageFormat("bmp")), 1);
+    const std::vector<Rgb> pixels = BmpPixels(ReadFileBytes(back));
+    EXPECT_EQ(pixels.size(), 35u);
+    if (kind.lossless) {
+      EXPECT_EQ(pixels, ExpectedPixels(kWidth, kHeight));
+    }
+  }
+}
+
+TEST_F(EncodedPictures, BytesAfterThePictureDoNotStopItLoading) {
+  std::string junk;
+  for (int i = 0; i < 3000; ++i) {
+    junk += static_cast<char>((i * 37 + 11) & 0xFF);
+  }
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.extension);
+    const std::string followed = folder / (std::string("followed.") + kind.extension);
+    WriteFileBytes(followed, ReadFileBytes(PathOf(kind)) + junk);
+    EXPECT_EQ(control.LoadImageFile(followed, control.GetImageFormat(kind.extension)), 1);
+
+    const std::string preceded = folder / (std::string("preceded.") + kind.extension);
+    WriteFileBytes(preceded, "xx" + ReadFileBytes(PathOf(kind)));
+    EXPECT_EQ(control.LoadImageFile(preceded, control.GetImageFormat(kind.extension)), 0);
+  }
+}
+
+TEST_F(EncodedPictures, LoadGivesZeroAndDropsTheHeldPictureWhenNothingLoads) {
+  const std::string png = PathOf(kKinds[3]);
+  WriteFileBytes(folder / "junk", std::string(500, 'q'));
+  WriteFileBytes(folder / "empty", "");
+  const struct {
+    std::string path;
+    std::int32_t format;
+  } cases[] = {
+      {folder / "missing.png", control.GetImageFormat("png")},
+      {folder / "junk", control.GetImageFormat("png")},
+      {folder / "empty", control.GetImageFormat("bmp")},
+      {png, control.GetImageFormat("bmp")},  // a picture of another format
+      {png, 0},
+      {png, 123456},
+      {folder.Path(), control.GetImageFormat("png")},  // a folder
+  };
+  for (const auto& failing : cases) {
+    SCOPED_TRACE(failing.path + " as " + std::to_string(failing.format));
+    ASSERT_EQ(control.LoadImageFile(png, control.GetImageFormat("png")), 1);
+    EXPECT_EQ(control.LoadImageFile(failing.path, failing.format), 0);
+    EXPECT_EQ(control.SaveImageFile(folder / "out.png", control.GetImageFormat("png")), 0);
+    EXPECT_FALSE(PathExists(folder / "out.png"));
+  }
+}
+
+TEST_F(EncodedPictures, SaveGivesZeroAndLeavesNoFileWhenNothingIsWritten) {
+  ImageControl fresh;
+  EXPECT_EQ(fresh.SaveImageFile(folder / "nothing.png", fresh.GetImageFormat("png")), 0);
+  EXPECT_FALSE(PathExists(folder / "nothing.png"));
+
+  ASSERT_EQ(control.LoadImageFile(PathOf(kKinds[0]), control.GetImageFormat("bmp")), 1);
+  EXPECT_EQ(control.SaveImageFile(folder / "unknown.xyz", 0), 0);
+  EXPECT_FALSE(PathExists(folder / "unknown.xyz"));
+  EXPECT_EQ(control.SaveImageFile(folder / "no-such-folder/a.png", control.GetImageFormat("png")),
+            0);
+  // The picture stays held after a failed save.
+  EXPECT_EQ(control.SaveImageFile(folder / "a.png", control.GetImageFormat("png")), 1);
+  EXPECT_TRUE(DecodesAsPicture(folder / "a.png"));
+}
+
+TEST_F(EncodedPictures, DecodesAsPictureTellsPicturesByTheirContent) {
+  for (const Kind& kind : kKinds) {
+    const std::string renamed = folder / (std::string("no-extension-") + kind.extension);
+    WriteFileBytes(renamed, ReadFileBytes(PathOf(kind)));
+    EXPECT_TRUE(DecodesAsPicture(renamed)) << kind.extension;
+  }
+  WriteFileBytes(folder / "text", "This is not a picture at all.");
+  WriteFileBytes(folder / "empty", "");
+  const std::string jpeg = ReadFileBytes(PathOf(kKinds[1]));
+  WriteFileBytes(folder / "cut.jpg", jpeg.substr(0, 20));
+  EXPECT_FALSE(DecodesAsPicture(folder / "text"));
+  EXPECT_FALSE(DecodesAsPicture(folder / "empty"));
+  EXPECT_FALSE(DecodesAsPicture(folder / "cut.jpg"));
+  EXPECT_FALSE(DecodesAsPicture(folder / "missing"));
+  EXPECT_FALSE(DecodesAsPicture(folder.Path()));
+}
+
+// A header that asks for far more pixels than its few bytes could fill is refused before the
+// decoder allocates them; a smaller one still decodes, with the missing data filled in.
+TEST_F(EncodedPictures, AJpegHeaderDeclaringAHugePictureIsNotDecoded) {
+  const std::string jpeg = ReadFileBytes(PathOf(kKinds[1]));
+  const std::size_t frame = jpeg.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  const auto withSize = [&](std::uint32_t width, std::uint32_t height) {
+    std::string patched = jpeg;
+    std::string size;
+    PutBe(size, height, 2);
+    PutBe(size, width, 2);
+    patched.replace(frame + 5, 4, size);
+    return patched;
+  };
+  WriteFileBytes(folder / "huge.jpg", withSize(20000, 20000));
+  WriteFileBytes(folder / "large.jpg", withSize(1000, 1000));
+
+  EXPECT_EQ(control.LoadImageFile(folder / "huge.jpg", control.GetImageFormat("jpg")), 0);
+  EXPECT_FALSE(DecodesAsPicture(folder / "huge.jpg"));
+  EXPECT_EQ(control.LoadImageFile(folder / "large.jpg", control.GetImageFormat("jpg")), 1);
+}
+
+// Every cut and every flipped byte of a small picture of each format: nothing may crash or hang.
+TEST_F(EncodedPictures, CutAndFlippedPicturesLoadOrFailCleanly) {
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.extension);
+    const std::string bytes = ReadFileBytes(PathOf(kind));
+    const std::int32_t format = control.GetImageFormat(kind.extension);
+    const std::string damaged = folder / "damaged";
+    int loaded = 0;
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+      WriteFileBytes(damaged, bytes.substr(0, length));
+      loaded += control.LoadImageFile(damaged, format);
+    }
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      std::string flipped = bytes;
+      flipped[at] = static_cast<char>(flipped[at] ^ 0xFF);
+      WriteFileBytes(damaged, flipped);
+      const std::int32_t result = control.LoadImageFile(damaged, format);
+      EXPECT_TRUE(result == 0 || result == 1);
+      loaded += result;
+    }
+    EXPECT_LT(loaded, static_cast<int>(2 * bytes.size())) << "some damage is noticed";
+    WriteFileBytes(damaged, bytes);
+    EXPECT_EQ(control.LoadImageFile(damaged, format), 1);
+  }
+}
+
+// Two frames, 2 x 2, colour indexes coded one per LZW code with a clear code before each.
+std::string TwoFrameGif(bool secondFrameFits) {
+  std::string bytes = "GIF89a";
+  PutLe(bytes, 2, 2);
+  PutLe(bytes, 2, 2);
+  bytes += {'\x80', '\0', '\0'};                        // global table of two colours
+  bytes += {'\0', '\0', '\0', '\xFF', '\xFF', '\xFF'};  // black, white
+  const auto frame = [&bytes](std::uint32_t width, std::uint8_t colour) {
+    bytes += '\x2C';
+    PutLe(bytes, 0, 4);
+    PutLe(bytes, width, 2);
+    PutLe(bytes, 2, 2);
+    bytes += '\0';
+    bytes += '\x02';  // minimum code size
+    std::vector<int> codes;
+    for (int i = 0; i < 4; ++i) {
+      codes.push_back(4);
+      codes.push_back(colour);
+    }
+    codes.push_back(5);
+    std::string packed;
+    int bitCount = 0;
+    for (const int code : codes) {
+      for (int bit = 0; bit < 3; ++bit, ++bitCount) {
+        if (bitCount % 8 == 0) {
+          packed += '\0';
+        }
+        if ((code >> bit) & 1) {
+          packed.back() = static_cast<char>(packed.back() | (1 << (bitCount % 8)));
+        }
+      }
+    }
+    bytes += static_cast<char>(packed.size());
+    bytes += packed;
+    bytes += '\0';
+  };
+  frame(2, 1);
+  frame(secondFrameFits ? 2 : 3, 0);
+  bytes += '\x3B';
+  return bytes;
+}
+
+TEST_F(EncodedPictures, AGifGivesItsFirstPictureWhateverFollows) {
+  for (const bool secondFrameFits : {true, false}) {
+    SCOPED_TRACE(secondFrameFits);
+    WriteFileBytes(folder / "two.gif", TwoFrameGif(secondFrameFits));
+    ASSERT_EQ(control.LoadImageFile(folder / "two.gif", control.GetImageFormat("gif")), 1);
+    ASSERT_EQ(control.SaveImageFile(folder / "first.bmp", control.GetImageFormat("bmp")), 1);
+    EXPECT_EQ(BmpPixels(ReadFileBytes(folder / "first.bmp")),
+              std::vector<Rgb>(4, Rgb{255, 255, 255}));
+  }
+}
+
+TEST_F(EncodedPictures, ControlsOnSeveralThreadsServeTheirOwnPictures) {
+  std::vector<std::thread> threads;
+  std::array<int, 4> converted{};
+  for (std::size_t t = 0; t < converted.size(); ++t) {
+    threads.emplace_back([this, t, &converted] {
+      ImageControl own;
+      const Kind& from = kKinds[t];
+      for (int round = 0; round < 10; ++round) {
+        const std::string out = folder / ("thread" + std::to_string(t) + ".png");
+        if (own.LoadImageFile(PathOf(from), own.GetImageFormat(from.extension)) == 1 &&
+            own.SaveImageFile(out, own.GetImageFormat("png")) == 1 &&
+            HeaderOf(out, PictureKind::kPng).has_value()) {
+          ++converted[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(converted, (std::array<int, 4>{10, 10, 10, 10}));
+}
+
+TEST_F(EncodedPictures, ServesItsThreeMethodsThroughDispatch) {
+  Dispatch& object = control;
+  const auto call = [&object](DispId id, std::vector<Argument> arguments,
+                              InvokeKind kind = InvokeKind::kMethod) {
+    return object.Invoke(id, kind, ResultType::kNone, arguments);
+  };
+  const Variant png = call(image_dispid::kGetImageFormat, {{Variant::Bstr("PNG")}});
+  EXPECT_EQ(png.Type(), VariantType::kI4);
+  EXPECT_EQ(png.Integer(), control.GetImageFormat("png"));
+
+  const Variant loaded = call(image_dispid::kLoadImageFile,
+                              {{Variant::Bstr(PathOf(kKinds[3]))}, {Variant::I4(png.Integer())}});
+  EXPECT_EQ(loaded.Type(), VariantType::kI4);
+  EXPECT_EQ(loaded.Integer(), 1);
+  const std::string saved = folder / "through-dispatch.jpg";
+  const Variant written =
+      call(image_dispid::kSaveImageFile,
+           {{Variant::Bstr(saved)}, {Variant::I4(control.GetImageFormat("jpg"))}});
+  EXPECT_EQ(written.Integer(), 1);
+  EXPECT_TRUE(HeaderOf(saved, PictureKind::kJpeg).has_value());
+
+  const struct {
+    DispId id;
+    std::vector<Argument> arguments;
+    InvokeKind kind;
+  } refused[] = {
+      {5, {{Variant::Bstr("png")}}, InvokeKind::kMethod},
+      {image_dispid::kGetImageFormat, {{Variant::Bstr("png")}}, InvokeKind::kPropertyGet},
+      {image_dispid::kGetImageFormat, {}, InvokeKind::kMethod},
+      {image_dispid::kGetImageFormat, {{Variant::I4(3)}}, InvokeKind::kMethod},
+      {image_dispid::kLoadImageFile, {{Variant::Bstr(saved)}}, InvokeKind::kMethod},
+      {image_dispid::kLoadImageFile,
+       {{Variant::Bstr(saved)}, {Variant::Bstr("3")}},
+       InvokeKind::kMethod},
+      {image_dispid::kSaveImageFile, {{Variant::I4(1)}, {Variant::I4(1)}}, InvokeKind::kMethod},
+  };
+  for (const auto& wrong : refused) {
+    EXPECT_THROW(call(wrong.id, wrong.arguments, wrong.kind), AutomationError) << wrong.id;
+  }
+}
+
+// Headers built byte by byte, read as each decoder reads them.
+struct HeaderCase {
+  const char* name;
+  PictureKind kind;
+  std::string bytes;
+  std::optional<std::array<std::uint32_t, 2>> expected;  // width, height
+};
+
+std::string BmpHeader(std::uint32_t infoSize, std::uint32_t width, std::uint32_t height,
+                      int fieldSize) {
+  std::string bytes = "BM";
+  bytes.append(12, '\0');
+  PutLe(bytes, infoSize, 4);
+  PutLe(bytes, width, fieldSize);
+  PutLe(bytes, height, fieldSize);
+  bytes.append(24, '\0');
+  return bytes;
+}
+
+std::string JpegSegment(std::uint8_t marker, std::string body) {
+  std::string bytes = {'\xFF', static_cast<char>(marker)};
+  PutBe(bytes, static_cast<std::uint32_t>(body.size() + 2), 2);
+  return bytes + body;
+}
+
+std::string JpegFrame(std::uint8_t marker, std::uint32_t width, std::uint32_t height) {
+  std::string body = "\x08";
+  PutBe(body, height, 2);
+  PutBe(body, width, 2);
+  body += "\x01\x01\x11";
+  return JpegSegment(marker, body);
+}
+
+std::string TiffHeader(bool bigEndian, std::vector<std::array<std::uint32_t, 4>> entries) {
+  const auto put = [bigEndian](std::string& bytes, std::uint32_t value, int size) {
+    bigEndian ? PutBe(bytes, value, size) : PutLe(bytes, value, size);
+  };
+  std::string bytes = bigEndian ? "MM" : "II";
+  put(bytes, 42, 2);
+  put(bytes, 8, 4);
+  put(bytes, static_cast<std::uint32_t>(entries.size()), 2);
+  for (const auto& [tag, type, count, value] : entries) {
+    put(bytes, tag, 2);
+    put(bytes, type, 2);
+    put(bytes, count, 4);
+    const int valueSize = type == 3 ? 2 : type == 1 ? 1 : 4;
+    put(bytes, value, valueSize);
+    bytes.append(static_cast<std::size_t>(4 - valueSize), '\0');
+  }
+  put(bytes, 0, 4);
+  return bytes;
+}
+
+std::string PngHeader(std::uint32_t width, std::uint32_t height, const char* type = "IHDR") {
+  std::string bytes = "\x89PNG\r\n\x1A\n";
+  PutBe(bytes, 13, 4);
+  bytes += type;
+  PutBe(bytes, width, 4);
+  PutBe(bytes, height, 4);
+  bytes += std::string("\x08\x02\0\0\0", 5);
+  return bytes;
+}
+
+std::string GifHeader(std::uint32_t screenWidth, std::uint32_t screenHeight, std::string blocks) {
+  std::string bytes = "GIF89a";
+  PutLe(bytes, screenWidth, 2);
+  PutLe(bytes, screenHeight, 2);
+  bytes += {'\x81', '\0', '\0'};  // a global table of four colours
+  bytes.append(12, '\x7F');
+  return bytes + blocks;
+}
+
+// An image descriptor followed by its flags, any local table, the code size and the data.
+std::string GifImage(std::uint32_t width, std::uint32_t height,
+                     const std::string& rest = std::string("\0\x02\x01\x44\0", 5)) {
+  std::string bytes = "\x2C";
+  PutLe(bytes, 0, 4);
+  PutLe(bytes, width, 2);
+  PutLe(bytes, height, 2);
+  return bytes + rest;
+}
+
+std::vector<HeaderCase> HeaderCases() {
+  const std::string soi = "\xFF\xD8";
+  const std::string app0 = JpegSegment(0xE0, std::string("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14));
+  using Size = std::array<std::uint32_t, 2>;
+  return {
+      {"bmp, info header", PictureKind::kBmp, BmpHeader(40, 7, 5, 4), Size{7, 5}},
+      {"bmp, top-down", PictureKind::kBmp, BmpHeader(40, 7, 0xFFFFFFFB, 4), Size{7, 5}},
+      {"bmp, oldest header", PictureKind::kBmp, BmpHeader(12, 0x8000, 3, 2), Size{32768, 3}},
+      {"bmp, no height", PictureKind::kBmp, BmpHeader(40, 7, 0, 4), std::nullopt},
+      {"bmp, cut", PictureKind::kBmp, BmpHeader(40, 7, 5, 4).substr(0, 24), std::nullopt},
+      {"jpeg, frame after stray bytes", PictureKind::kJpeg,
+       soi + app0 + "stray\xFF\xFF" + JpegFrame(0xC0, 400, 300).substr(1), Size{400, 300}},
+      {"jpeg, tables and a restart marker first", PictureKind::kJpeg,
+       soi + JpegSegment(0xC4, "\0\0") + "\xFF\xD3" + JpegSegment(0xCC, "\0\0") +
+           JpegFrame(0xC2, 64, 48),
+       Size{64, 48}},
+      {"jpeg, scan before frame", PictureKind::kJpeg,
+       soi + app0 + JpegSegment(0xDA, "\0\0") + JpegFrame(0xC0, 4, 4), std::nullopt},
+      {"jpeg, empty height", PictureKind::kJpeg, soi + JpegFrame(0xC0, 4, 0), std::nullopt},
+      {"jpeg, segment length below two", PictureKind::kJpeg,
+       soi + std::string("\xFF\xE1\0\x01", 4) + JpegFrame(0xC0, 4, 4), std::nullopt},
+      {"jpeg, no start of image", PictureKind::kJpeg, app0 + JpegFrame(0xC0, 4, 4), std::nullopt},
+      {"tiff, little-endian", PictureKind::kTiff,
+       TiffHeader(false, {{256, 3, 1, 640}, {257, 4, 1, 480}}), Size{640, 480}},
+      {"tiff, big-endian", PictureKind::kTiff,
+       TiffHeader(true, {{257, 3, 1, 3}, {256, 4, 1, 70000}}), Size{70000, 3}},
+      {"tiff, a size given twice counts larger", PictureKind::kTiff,
+       TiffHeader(false, {{256, 1, 1, 9}, {257, 3, 1, 2}, {257, 4, 1, 90000}}), Size{9, 90000}},
+      {"tiff, no length", PictureKind::kTiff, TiffHeader(false, {{256, 3, 1, 9}}), std::nullopt},
+      {"tiff, size of a rational type", PictureKind::kTiff,
+       TiffHeader(false, {{256, 5, 1, 9}, {257, 3, 1, 2}}), std::nullopt},
+      {"tiff, size with two values", PictureKind::kTiff,
+       TiffHeader(false, {{256, 3, 2, 9}, {257, 3, 1, 2}}), std::nullopt},
+      {"png", PictureKind::kPng, PngHeader(70000, 2), Size{70000, 2}},
+      {"png, first chunk not the header", PictureKind::kPng, PngHeader(5, 5, "IDAT"), std::nullopt},
+      {"gif, extensions skipped", PictureKind::kGif,
+       GifHeader(10, 10,
+                 std::string("\x21\xF9\x04\0\0\0\0\0", 8) + "\x21\xFE\x03" + "a,b" + "\x02,," +
+                     std::string(1, '\0') + "x" + GifImage(4, 3)),
+       Size{4, 3}},
+      {"gif, image larger than the screen", PictureKind::kGif, GifHeader(10, 10, GifImage(11, 3)),
+       Size{11, 3}},
+      {"gif, empty screen", PictureKind::kGif, GifHeader(0, 0, GifImage(1, 1)), Size{1, 1}},
+      {"gif, local table before the code size", PictureKind::kGif,
+       GifHeader(
+           10, 10,
+           GifImage(4, 3, "\x80" + std::string(6, '\x7F') + std::string("\x02\x01\x44\0", 4))),
+       Size{4, 3}},
+      {"gif, a code that repeats the string before it", PictureKind::kGif,
+       GifHeader(10, 10, GifImage(4, 3, std::string("\0\x02\x02\x8C\x0B\0", 6))), Size{4, 3}},
+      {"gif, a code naming an entry not yet made", PictureKind::kGif,
+       GifHeader(10, 10, GifImage(4, 3, std::string("\0\x02\x01\x3C\0", 5))), std::nullopt},
+      {"gif, a first code naming the next entry", PictureKind::kGif,
+       GifHeader(10, 10, GifImage(4, 3, std::string("\0\x02\x01\x34\0", 5))), std::nullopt},
+      {"gif, data cut short", PictureKind::kGif,
+       GifHeader(10, 10, GifImage(4, 3, std::string("\0\x02\x05\x44", 4))), std::nullopt},
+      {"gif, code size above eight", PictureKind::kGif,
+       GifHeader(10, 10, GifImage(4, 3, std::string("\0\x0C\x01\x44\0", 5))), std::nullopt},
+      {"gif, cut before the code size", PictureKind::kGif,
+       GifHeader(10, 10, GifImage(4, 3, std::string(1, '\0'))), std::nullopt},
+      {"gif, trailer before any image", PictureKind::kGif,
+       GifHeader(10, 10, "\x3B" + GifImage(1, 1)), std::nullopt},
+      {"gif, extension cut short", PictureKind::kGif,
+       GifHeader(10, 10,
+                 "\x21\x01\x05"
+                 "ab"),
+       std::nullopt},
+  };
+}
+
+TEST(PictureHeaderReading, ReadsTheSizeEachDecoderWouldAllocate) {
+  ScratchFolder folder;
+  for (const HeaderCase& header : HeaderCases()) {
+    SCOPED_TRACE(header.name);
+    WriteFileBytes(folder / "header", header.bytes);
+    const std::optional<PictureHeader> read = HeaderOf(folder / "header", header.kind);
+    ASSERT_EQ(read.has_value(), header.expected.has_value());
+    if (read) {
+      EXPECT_EQ(read->width, (*header.expected)[0]);
+      EXPECT_EQ(read->height, (*header.expected)[1]);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace wexolt::platform
