@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <utility>
@@ -99,6 +100,12 @@ std::size_t File::Read(void* buffer, std::size_t count) {
     got += more;
   }
   return type_ == FileType::kText ? JoinLineEnds(bytes, got) : got;
+}
+
+std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {
+  const std::size_t got = Seek(offset) ? Read(buffer, count) : 0;
+  std::fill(static_cast<char*>(buffer) + got, static_cast<char*>(buffer) + count, '\0');
+  return got;
 }
 
 std::size_t File::JoinLineEnds(char* buffer, std::size_t count) {

@@ -39,6 +39,10 @@ class File {
   // Reads up to count bytes from the current position: the number read, 0 at the end or on
   // failure. In text mode the count is what remains after "\r\n" became "\n".
   std::size_t Read(void* buffer, std::size_t count);
+  // Reads count bytes at an offset; whatever cannot be read (past the end, a failed seek or
+  // read) is left zero, so a damaged source never shows a previous read's bytes. The number of
+  // bytes read.
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count);
   // Writes every byte at the current position; false when not all of them could be written.
   bool Write(const void* data, std::size_t count);
   bool Write(std::string_view text) { return Write(text.data(), text.size()); }

@@ -1,14 +1,14 @@
 #include "wordout/save_through_word.h"
 
-#include <array>
 #include <cstdint>
+#include <optional>
 
-#include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
 #include "platform/text_encoding.h"
 #include "salvage/doc/doc_repair.h"
 #include "salvage/docx/docx_repair.h"
+#include "wordout/saved_package.h"
 #include "wordout/terminate_word.h"
 #include "wordout/word_calls.h"
 #include "wordout/word_presence.h"
@@ -25,18 +25,14 @@ constexpr std::int32_t kRetryOpenFormat = 3;
 // An older word processor may have saved the package in a format of its own under the package's
 // name. Only a zip package is kept; anything else goes, so that the next package gets its turn.
 bool KeepPackageSavedByOldWord(std::string_view savePath) {
-  platform::File saved;
-  if (!saved.Open(savePath, platform::OpenMode::kReadWrite)) {
+  const std::optional<bool> isPackage = BeginsAsZipPackage(savePath);
+  if (!isPackage) {
     return false;
   }
-  std::array<char, 2> head{};
-  const std::size_t count = saved.Read(head.data(), head.size());
-  saved.Close();
-  if (count == head.size() && head[0] == 'P' && head[1] == 'K') {
-    return true;
+  if (!*isPackage) {
+    platform::RemoveFile(savePath);
   }
-  platform::RemoveFile(savePath);
-  return false;
+  return *isPackage;
 }
 
 }  // namespace

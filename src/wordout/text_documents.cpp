@@ -1,6 +1,5 @@
 #include "wordout/text_documents.h"
 
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "salvage/doc/folder_utils.h"
 #include "salvage/docx/docx_repair.h"
 #include "salvage/picture_folders.h"
+#include "wordout/saved_package.h"
 #include "wordout/terminate_word.h"
 #include "wordout/word_calls.h"
 
@@ -70,18 +70,6 @@ void SetTextFont(CWordSelection& selection) {
     }
   } catch (...) {
   }
-}
-
-// Whether the file begins with the zip signature "PK"; empty when it cannot be opened.
-std::optional<bool> BeginsAsZipPackage(std::string_view path) {
-  platform::File file;
-  if (!file.Open(path, platform::OpenMode::kReadWrite)) {
-    return std::nullopt;
-  }
-  std::array<char, 2> head{};
-  const std::size_t count = file.Read(head.data(), head.size());
-  file.Close();
-  return count == head.size() && head[0] == 'P' && head[1] == 'K';
 }
 
 }  // namespace

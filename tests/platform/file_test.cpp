@@ -85,6 +85,26 @@ TEST(FileReadWrite, SeekPositionAndShortReadAtTheEnd) {
   EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u);
 }
 
+TEST(FileReadWrite, ReadAtZeroesWhatItCannotRead) {
+  ScratchFolder folder;
+  WriteFileBytes(folder / "a.bin", std::string("0123456789"));
+  File file;
+  ASSERT_TRUE(file.Open(folder / "a.bin", OpenMode::kRead));
+  std::string buffer(6, 'x');
+  EXPECT_EQ(file.ReadAt(2, buffer.data(), buffer.size()), 6u);
+  EXPECT_EQ(buffer, "234567");
+  // Cut by the end: the rest is zero, not what an earlier read left there.
+  EXPECT_EQ(file.ReadAt(7, buffer.data(), buffer.size()), 3u);
+  EXPECT_EQ(buffer, std::string("789\0\0\0", 6));
+  buffer.assign(6, 'x');
+  EXPECT_EQ(file.ReadAt(100, buffer.data(), buffer.size()), 0u);
+  EXPECT_EQ(buffer, std::string(6, '\0'));
+  File closed;
+  buffer.assign(6, 'x');
+  EXPECT_EQ(closed.ReadAt(0, buffer.data(), buffer.size()), 0u);
+  EXPECT_EQ(buffer, std::string(6, '\0'));
+}
+
 TEST(FileReadWrite, WritingPastTheEndGrowsTheFile) {
   ScratchFolder folder;
   File file;

@@ -35,18 +35,10 @@ void SetProgress(platform::ProgressBar* progressWnd, std::uint64_t done, std::ui
   }
 }
 
-// Reads count bytes at offset; whatever cannot be read stays zero.
-void ReadAt(platform::File& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t count) {
-  std::fill(buffer, buffer + count, std::uint8_t{0});
-  if (file.Seek(offset)) {
-    file.Read(buffer, count);
-  }
-}
-
 // The 128 int32 values of the sector at offset.
 SectorValues ReadSectorValues(platform::File& file, std::uint64_t offset) {
   std::array<std::uint8_t, kSectorSize> bytes{};
-  ReadAt(file, offset, bytes.data(), bytes.size());
+  file.ReadAt(offset, bytes.data(), bytes.size());
   SectorValues values{};
   for (std::size_t i = 0; i < values.size(); ++i) {
     values[i] = platform::LoadLe32Signed(bytes.data() + 4 * i);
@@ -84,7 +76,7 @@ void AppendRest(platform::File& source, std::uint64_t offset, std::uint64_t file
   while (offset < fileLength) {
     const auto piece =
         static_cast<std::size_t>(std::min<std::uint64_t>(kCopyWindow, fileLength - offset));
-    ReadAt(source, offset, window.data(), piece);
+    source.ReadAt(offset, window.data(), piece);
     if (!target.Write(window.data(), piece)) {
       return;
     }
@@ -127,7 +119,7 @@ bool CDocRepair::LoadFat() {
     SetErrorText("file too small");
     return false;
   }
-  ReadAt(sourceFile, 0, headerBytes.data(), headerBytes.size());
+  sourceFile.ReadAt(0, headerBytes.data(), headerBytes.size());
 
   std::array<std::int32_t, compound_file::kHeaderDifatCount> headerDifat{};
   for (std::size_t i = 0; i < headerDifat.size(); ++i) {
@@ -193,7 +185,7 @@ std::string CDocRepair::ExtractChain(std::int32_t startSector) {
       break;
     }
     // A sector cut by the end of the file is completed with zeros.
-    ReadAt(sourceFile, offset, sector.data(), sector.size());
+    sourceFile.ReadAt(offset, sector.data(), sector.size());
     if (!scratch.Write(sector.data(), sector.size())) {
       return path;
     }

@@ -41,23 +41,6 @@ std::uint32_t ClampedLength(std::uint64_t length) {
       std::min<std::uint64_t>(length, std::numeric_limits<std::uint32_t>::max()));
 }
 
-// Reads count bytes at offset into the buffer; what cannot be read stays zero.
-void ReadPiece(platform::File& file, std::uint64_t offset, std::uint8_t* buffer,
-               std::size_t count) {
-  std::fill(buffer, buffer + count, std::uint8_t{0});
-  if (!file.Seek(offset)) {
-    return;
-  }
-  std::size_t filled = 0;
-  while (filled < count) {
-    const std::size_t read = file.Read(buffer + filled, count - filled);
-    if (read == 0) {
-      break;
-    }
-    filled += read;
-  }
-}
-
 }  // namespace
 
 bool IsRootEntryAt(const std::uint8_t* bytes) {
@@ -145,7 +128,7 @@ bool CDocRepair::FindRootEntries(std::vector<std::int64_t>* list) {
 
   // Tests every 512-byte boundary of the piece that has a whole block after it.
   const auto scanPiece = [&](std::uint64_t pieceOffset, std::size_t count) {
-    ReadPiece(sourceFile, pieceOffset, piece.data(), count);
+    sourceFile.ReadAt(pieceOffset, piece.data(), count);
     for (std::size_t block = 0; block + kSectorSize <= count; block += kSectorSize) {
       if (IsRootEntryAt(piece.data() + block)) {
         list->push_back(static_cast<std::int64_t>(pieceOffset + block));

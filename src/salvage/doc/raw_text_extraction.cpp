@@ -130,16 +130,6 @@ void RemoveEvery(std::string& text, std::string_view part) {
   text = std::move(kept);
 }
 
-// Fills the bytes from the offset of the source; whatever cannot be read stays zero, so that a
-// source that shrank or fails to read gives no text rather than the bytes of an earlier piece.
-void ReadPiece(platform::File& source, std::uint64_t offset, std::span<std::uint8_t> bytes) {
-  std::size_t got = 0;
-  if (source.Seek(offset)) {
-    got = source.Read(bytes.data(), bytes.size());
-  }
-  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.end(), std::uint8_t{0});
-}
-
 }  // namespace
 
 bool IsUniformBlock(RawTextBlock bytes) {
@@ -293,14 +283,14 @@ std::string CDocRepair::ExtractRawText(int flag) {
     if (progressWnd != nullptr) {
       progressWnd->SetPosition(static_cast<int>(k * 100 / pieces));
     }
-    ReadPiece(sourceFile, k * kPieceSize, buffer);
+    sourceFile.ReadAt(k * kPieceSize, buffer.data(), buffer.size());
     ExtractBufferText(buffer, flag, text);
   }
   // The last piece sends no position.
   std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
   if (tail > 0) {
     const std::span<std::uint8_t> last = std::span(buffer).first(tail);
-    ReadPiece(sourceFile, length - tail, last);
+    sourceFile.ReadAt(length - tail, last.data(), last.size());
     ExtractBufferText(last, flag, text);
   }
 

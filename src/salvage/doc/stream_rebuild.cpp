@@ -77,26 +77,13 @@ std::array<std::int32_t, kSlotCount> FindStreamStarts(const std::vector<std::uin
   return starts;
 }
 
-// Reads up to the buffer's size from offset; what cannot be read stays zero.
-void ReadBlock(platform::File& file, std::int64_t offset, std::vector<std::uint8_t>& buffer) {
-  if (offset < 0 || !file.Seek(static_cast<std::uint64_t>(offset))) {
-    return;
-  }
-  std::size_t filled = 0;
-  while (filled < buffer.size()) {
-    const std::size_t count = file.Read(buffer.data() + filled, buffer.size() - filled);
-    if (count == 0) {
-      break;
-    }
-    filled += count;
-  }
-}
-
 }  // namespace
 
 bool CDocRepair::ScanDirectory(std::int64_t offset, platform::File& file) {
   std::vector<std::uint8_t> block(kDirectoryBlockSize, 0);
-  ReadBlock(file, offset, block);
+  if (offset >= 0) {
+    file.ReadAt(static_cast<std::uint64_t>(offset), block.data(), block.size());
+  }
   const std::array<std::int32_t, kSlotCount> starts = FindStreamStarts(block);
 
   std::array<std::string, kSlotCount> paths;
