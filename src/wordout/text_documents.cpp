@@ -6,6 +6,7 @@
 #include "platform/file.h"
 #include "platform/file_copy.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "platform/text_encoding.h"
 #include "salvage/doc/doc_repair.h"
 #include "salvage/doc/folder_utils.h"
@@ -27,6 +28,11 @@ constexpr char kPackageSuffix[] = "x";
 // The text file beside the document that could not be made; a file already there is kept.
 void CopyTextAsFallback(std::string_view outputName, std::string_view textPath) {
   platform::CopyFile(textPath, std::string(outputName) + kFallbackExtension, true);
+}
+
+// The output folder's picture folder; the folder may have been handed over without its separator.
+std::string PictureFolder(std::string_view outputFolder, std::string_view pictureFolder) {
+  return platform::WithTrailingSeparator(outputFolder) + std::string(pictureFolder);
 }
 
 std::vector<std::string> ListPictures(const std::string& folder) {
@@ -103,7 +109,7 @@ bool CDocxRepair::WriteTextDocument(std::string_view outputName, std::string_vie
       if (documents.HasObject()) {
         CWordDocument document = documents.Add(OmittedArguments<4>());
         if (document.HasObject()) {
-          AddPictures(document, outputFolder + kPackagePictureFolder, true);
+          AddPictures(document, PictureFolder(outputFolder, kPackagePictureFolder), true);
         }
         CWordSelection selection = word.GetSelection();
         if (selection.HasObject()) {
@@ -152,7 +158,7 @@ bool CDocRepair::WriteDocTextDocument(std::string_view outputName, std::string_v
         document = documents.Add(OmittedArguments<4>());
       }
       if (document.HasObject()) {
-        AddPictures(document, outputFolder + kDocPictureFolder, false);
+        AddPictures(document, PictureFolder(outputFolder, kDocPictureFolder), false);
         CWordSelection selection = word.GetSelection();
         if (selection.HasObject()) {
           try {

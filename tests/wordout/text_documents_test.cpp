@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -269,6 +271,21 @@ TEST_F(TextDocumentsThroughWord, PackagePathSavesPicturesAndTextThenEndsWord) {
   EXPECT_EQ(testing::ReadFileBytes(outputName), server.Script().savedBytes);
   EXPECT_TRUE(server.AllObjectsReleased());
   EXPECT_FALSE(server.AnyWindowOpen());
+}
+
+// The engines keep the output folder as it was handed over, with or without its separator.
+TEST_F(TextDocumentsThroughWord, PicturesAreFoundBelowAnOutputFolderWithoutItsSeparator) {
+  AddOutputFile("pictures", "p.png");
+  AddOutputFile("Media", "m.png");
+  doc->outputFolder = output.Path();
+  docx->outputFolder = output.Path();
+
+  EXPECT_TRUE(WriteDoc());
+  EXPECT_TRUE(WritePackage());
+
+  const Calls calls = server.Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), Picture("pictures", "p.png")), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), Picture("Media", "m.png")), calls.end());
 }
 
 TEST_F(TextDocumentsThroughWord, ARefusedPicture) {
