@@ -14,6 +14,9 @@ packages=(
   python3-olefile
   wv
   libwxgtk3.2-dev
+  libminizip-dev
+  zlib1g-dev
+  unzip
 )
 
 missing=()

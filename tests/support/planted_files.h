@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace wexolt::testing {
+
+// Writes a file with the given bytes, creating the folders above it.
+void Plant(const std::string& path, std::string_view bytes);
+// Takes every write permission away, as a read-only file has none.
+void MakeReadOnly(const std::string& path);
+// Whether the owner may write the file; false when nothing stands at the path.
+bool IsWritable(const std::string& path);
+// Whether anything stands at the path; a symbolic link counts as itself.
+bool Exists(const std::string& path);
+
+}  // namespace wexolt::testing
