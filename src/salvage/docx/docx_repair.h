@@ -7,6 +7,7 @@
 
 #include "platform/file.h"
 #include "platform/report_windows.h"
+#include "salvage/docx/local_file_header.h"
 
 namespace wexolt {
 
@@ -37,6 +38,45 @@ class CDocxRepair {
 
   // Sets the text of the status window; does nothing without one.
   void ShowStatusText(std::string_view text);
+
+  // Salvages the package into the output folder: the word processor's repairs of the input and of
+  // two packages rebuilt from the carved entries, the pictures and a text document. Always true.
+  bool RepairPackage(std::string_view sourcePath, std::string_view outputFolderArgument,
+                     platform::StatusWindow* status, platform::ProgressBar* progress);
+
+  // Carving of the zip entries (zip_entry_carving.cpp).
+  // Opens the package for reading with no sharing, closing a handle still held.
+  bool OpenSourceFile(std::string_view sourcePath);
+  // Scans the source for signatures and extracts every entry into the scratch folder.
+  bool SalvageZipEntries();
+  void CollectSignatureOffsets(const std::uint8_t* block, std::uint32_t length,
+                               std::int64_t blockOffset);
+  void ExtractAllEntries(std::string_view packageFolder);
+  void ExtractEntry(std::string_view packageFolder, std::int64_t headerOffset);
+  bool ExtractStoredEntry(std::string_view name, std::int64_t dataOffset,
+                          const LocalFileHeader& header, std::string_view packageFolder);
+  bool ExtractDeflatedEntry(std::string_view name, std::int64_t dataOffset,
+                            const LocalFileHeader& header, std::string_view packageFolder);
+  // The first recorded descriptor behind the data offset; the outputs stay as they were when
+  // there is none.
+  void ReadDataDescriptor(std::int64_t dataOffset, std::uint32_t* crc,
+                          std::uint32_t* compressedSize, std::uint32_t* uncompressedSize);
+
+  // Packs every file under the folder into a new package at the path (folder_zip.cpp).
+  bool ZipFolder(std::string_view packageFolder, std::string_view packagePath);
+
+  // Overwrites the package's fixed parts with built-in texts, empties the references of the main
+  // document part and removes its pictures (fixed_parts.cpp).
+  void RebuildFixedParts(std::string_view packageFolder);
+
+  // Empty the first relationship or picture reference of each line of a document part, joining
+  // its lines (relationship_id_blanking.cpp).
+  void ClearRelationshipIds(std::string_view partPath);
+  void ClearEmbedIds(std::string_view partPath);
+
+  // Writes the text between the tags of a document part into the text scratch file; its path,
+  // or "" when either file could not be opened (xml_text_extraction.cpp).
+  std::string ExtractXmlText(std::string_view partPath);
 
   // Has the word processor open a package with its repair option and save it; defined with the
   // other saves through the word processor.

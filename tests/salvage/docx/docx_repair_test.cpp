@@ -15,6 +15,7 @@
 
 #include "platform/automation_registry.h"
 #include "platform/desktop.h"
+#include "support/planted_files.h"
 #include "support/private_temp_scope.h"
 #include "support/recording_reports.h"
 #include "support/scratch_folder.h"
@@ -24,31 +25,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::Exists;
+using testing::IsWritable;
+using testing::MakeReadOnly;
+using testing::Plant;
 using testing::PrivateTempScope;
 using testing::ReadFileBytes;
 using testing::RecordingStatusWindow;
 using testing::ScratchFolder;
 using testing::WriteFileBytes;
-
-// Writes a file, creating the folders above it.
-void Plant(const std::string& path, std::string_view bytes) {
-  if (const fs::path parent = fs::path(path).parent_path(); !parent.empty()) {
-    fs::create_directories(parent);
-  }
-  WriteFileBytes(path, bytes);
-}
-
-void MakeReadOnly(const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0444), 0); }
-
-bool IsWritable(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0 && (status.st_mode & S_IWUSR) != 0;
-}
-
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return fs::symlink_status(path, error).type() != fs::file_type::not_found;
-}
 
 // The scratch a crashed earlier run of a ".docm" package could leave behind, read-only files in it.
 void PlantDocmScratch(const std::string& temp) {

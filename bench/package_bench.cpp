@@ -1,0 +1,103 @@
+// The package engine over large packages: the re-zip, the carving of every entry and the text
+// sweep of a main document part made of many small tags. Each reports the peak memory, which
+// must stay the same whatever the package's size. Bytes processed are those of the main document
+// part before compression.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "peak_memory.h"
+#include "platform/file.h"
+#include "platform/file_system.h"
+#include "salvage/doc/folder_utils.h"
+#include "salvage/docx/docx_repair.h"
+
+namespace wexolt::bench {
+namespace {
+
+// Writes a file of the given size by repeating a piece, in windows.
+void WriteRepeated(const std::string& path, std::int64_t bytes, const std::string& piece) {
+  CPathMaker().CreatePath(path.substr(0, path.rfind('/')));
+  platform::File file;
+  file.Open(path, platform::OpenMode::kCreateReadWrite);
+  std::string window;
+  while (window.size() < 64 * 1024) {
+    window += piece;
+  }
+  for (std::int64_t written = 0; written < bytes;) {
+    const auto count = static_cast<std::size_t>(
+        std::min<std::int64_t>(bytes - written, static_cast<std::int64_t>(window.size())));
+    file.Write(window.data(), count);
+    written += static_cast<std::int64_t>(count);
+  }
+}
+
+const std::string kTextPiece = "<w:p><w:r><w:t>Salvaged words number 1234567</w:t></w:r></w:p>\n";
+
+// A folder holding a main document part of the given size, and the package zipped from it.
+struct LargePackage {
+  explicit LargePackage(std::int64_t bytes) {
+    WriteRepeated(folder + "word/document.xml", bytes, kTextPiece);
+    CDocxRepair engine(".docx");
+    engine.ZipFolder(folder, package);
+  }
+  ~LargePackage() {
+    DeleteFolderTree(folder);
+    platform::RemoveFile(package);
+  }
+  std::string folder = GetTempFolderPath() + "bench-folder/";
+  std::string package = GetTempFolderPath() + "bench-package.docx";
+};
+
+void BM_ZipFolder(benchmark::State& state) {
+  const std::int64_t bytes = state.range(0) << 20;
+  LargePackage input(bytes);
+  std::int64_t peakKib = 0;
+  for (auto _ : state) {
+    CDocxRepair engine(".docx");
+    ResetPeakMemory();
+    engine.ZipFolder(input.folder, input.package);
+    peakKib = PeakMemoryKib();
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["peak_kib"] = static_cast<double>(peakKib);
+}
+BENCHMARK(BM_ZipFolder)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
+
+void BM_SalvageZipEntries(benchmark::State& state) {
+  const std::int64_t bytes = state.range(0) << 20;
+  LargePackage input(bytes);
+  std::int64_t peakKib = 0;
+  for (auto _ : state) {
+    CDocxRepair engine(".docx");
+    engine.OpenSourceFile(input.package);
+    ResetPeakMemory();
+    engine.SalvageZipEntries();
+    peakKib = PeakMemoryKib();
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["peak_kib"] = static_cast<double>(peakKib);
+}
+BENCHMARK(BM_SalvageZipEntries)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
+
+void BM_ExtractXmlText(benchmark::State& state) {
+  const std::int64_t bytes = state.range(0) << 20;
+  LargePackage input(bytes);
+  const std::string part = input.folder + "word/document.xml";
+  std::int64_t peakKib = 0;
+  for (auto _ : state) {
+    CDocxRepair engine(".docx");
+    ResetPeakMemory();
+    benchmark::DoNotOptimize(engine.ExtractXmlText(part));
+    peakKib = PeakMemoryKib();
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["peak_kib"] = static_cast<double>(peakKib);
+}
+BENCHMARK(BM_ExtractXmlText)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace wexolt::bench

@@ -1,0 +1,250 @@
+#include "salvage/docx/folder_zip.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/file_system.h"
+#include "platform/file_times.h"
+#include "platform/little_endian.h"
+#include "platform/path_text.h"
+#include "platform/text_encoding.h"
+#include "salvage/docx/docx_repair.h"
+
+namespace wexolt {
+
+namespace {
+
+// The "version made by" every entry carries: host byte 0x0B, version 2.3.
+constexpr uLong kVersionMadeBy = 0x0B17;
+constexpr int kDeflateLevel = 8;
+constexpr int kStoredLevel = 0;
+constexpr std::size_t kReadWindow = 64 * 1024;
+
+// Data under these names is compressed already; deflating it again would only cost time.
+constexpr std::array<std::string_view, 8> kStoredSuffixes = {".z",   ".zip", ".zoo", ".arc",
+                                                             ".lzh", ".arj", ".gz",  ".tgz"};
+
+// The extended timestamp extra field: modification, access and creation times, 32-bit seconds
+// since 1970. The local header carries all three; the central header only the modification
+// time, under the same flags.
+constexpr std::uint16_t kTimestampFieldId = 0x5455;  // "UT"
+constexpr std::uint8_t kAllThreeTimes = 0x07;
+constexpr std::size_t kFieldHeaderSize = 4;
+using LocalTimestampField = std::array<std::uint8_t, kFieldHeaderSize + 1 + 3 * 4>;
+using CentralTimestampField = std::array<std::uint8_t, kFieldHeaderSize + 1 + 4>;
+
+constexpr uLong kDosReadOnly = 0x01;
+
+// The text of the name from its last "." on decides, in any letter case.
+bool IsStoredName(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) {
+    return false;
+  }
+  std::string suffix(name.substr(dot));
+  std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  return std::find(kStoredSuffixes.begin(), kStoredSuffixes.end(), suffix) != kStoredSuffixes.end();
+}
+
+// Moments the field cannot hold are pinned to its first or last second.
+std::uint32_t FieldTime(std::int64_t unixSeconds) {
+  return static_cast<std::uint32_t>(
+      std::clamp<std::int64_t>(unixSeconds, 0, std::numeric_limits<std::uint32_t>::max()));
+}
+
+template <std::size_t kSize>
+std::array<std::uint8_t, kSize> TimestampFieldStart() {
+  std::array<std::uint8_t, kSize> field{};
+  platform::StoreLe16(field.data(), kTimestampFieldId);
+  platform::StoreLe16(field.data() + 2, static_cast<std::uint16_t>(kSize - kFieldHeaderSize));
+  field[kFieldHeaderSize] = kAllThreeTimes;
+  return field;
+}
+
+LocalTimestampField MakeLocalTimestampField(const platform::FileStatus& status) {
+  LocalTimestampField field = TimestampFieldStart<LocalTimestampField{}.size()>();
+  platform::StoreLe32(field.data() + 5, FieldTime(status.modified));
+  platform::StoreLe32(field.data() + 9, FieldTime(status.accessed));
+  platform::StoreLe32(field.data() + 13, FieldTime(status.created));
+  return field;
+}
+
+CentralTimestampField MakeCentralTimestampField(const platform::FileStatus& status) {
+  CentralTimestampField field = TimestampFieldStart<CentralTimestampField{}.size()>();
+  platform::StoreLe32(field.data() + 5, FieldTime(status.modified));
+  return field;
+}
+
+// DOS attribute bits in the low byte (only read-only has a counterpart here), the file type and
+// permission bits in the high half.
+uLong ExternalAttributes(std::uint32_t mode) {
+  uLong attributes = static_cast<uLong>(mode & 0xFFFF) << 16;
+  if ((mode & S_IWUSR) == 0) {
+    attributes |= kDosReadOnly;
+  }
+  return attributes;
+}
+
+zip_fileinfo EntryInfo(const platform::FileStatus& status) {
+  zip_fileinfo info{};
+  const platform::DosDateTime dos = platform::ToDosDateTime(status.modified);
+  info.dosDate = (static_cast<uLong>(dos.date) << 16) | dos.time;
+  info.external_fa = ExternalAttributes(status.mode);
+  return info;
+}
+
+// An entry that may reach 4 GiB, deflated or not, needs the 64-bit size fields; ordinary files
+// keep the plain headers.
+int Zip64For(std::uint64_t length) {
+  return compressBound(length) >= std::numeric_limits<std::uint32_t>::max() ? 1 : 0;
+}
+
+// The path below the base folder, in the code page of zip entry names.
+std::string EntryName(std::string_view path, std::string_view baseFolder) {
+  if (path.starts_with(baseFolder)) {
+    path.remove_prefix(baseFolder.size());
+  }
+  return platform::Utf8ToWindows1252(path);
+}
+
+// Adds one file through the read window; ZIP_OK, or the error that stopped it. The entry holds
+// the file as long as it was when opened, so a file that grows meanwhile cannot run on for ever.
+int AddFileToZip(zipFile handle, const std::string& sourcePath, const std::string& entryName,
+                 std::vector<std::uint8_t>& window) {
+  // Read before the data, whose reading may move the access time.
+  const std::optional<platform::FileStatus> status = platform::ReadFileStatus(sourcePath);
+  platform::File source;
+  if (!status || !source.Open(sourcePath, platform::OpenMode::kRead)) {
+    return ZIP_ERRNO;
+  }
+  const std::uint64_t length = source.Length();
+  const zip_fileinfo info = EntryInfo(*status);
+  const LocalTimestampField localField = MakeLocalTimestampField(*status);
+  const CentralTimestampField centralField = MakeCentralTimestampField(*status);
+  const bool stored = IsStoredName(entryName);
+  const int opened = zipOpenNewFileInZip4_64(
+      handle, entryName.c_str(), &info, localField.data(), static_cast<uInt>(localField.size()),
+      centralField.data(), static_cast<uInt>(centralField.size()), nullptr, stored ? 0 : Z_DEFLATED,
+      stored ? kStoredLevel : kDeflateLevel, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+      nullptr, 0, kVersionMadeBy, 0, Zip64For(length));
+  if (opened != ZIP_OK) {
+    return opened;
+  }
+  int result = ZIP_OK;
+  std::uint64_t remaining = length;
+  while (remaining > 0 && result == ZIP_OK) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(remaining, window.size()));
+    const std::size_t got = source.Read(window.data(), wanted);
+    if (got == 0) {
+      // A failed read, or a file cut short under us: the entry would not hold the whole file.
+      result = ZIP_ERRNO;
+      break;
+    }
+    result = zipWriteInFileInZip(handle, window.data(), static_cast<unsigned>(got));
+    remaining -= got;
+  }
+  // Closed in any case, so that the package stays readable up to this entry.
+  const int closed = zipCloseFileInZip(handle);
+  return result != ZIP_OK ? result : closed;
+}
+
+// One folder of the walk: its path with the trailing separator, its listing, the next entry.
+struct WalkLevel {
+  std::string folder;
+  std::vector<platform::FolderEntry> entries;
+  std::size_t next = 0;
+};
+
+// An empty listing is an empty folder only when the folder can be opened for listing at all.
+bool CanListFolder(const std::string& folder) {
+  const int descriptor = ::open(platform::WithoutTrailingSeparator(folder).c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) {
+    return false;
+  }
+  ::close(descriptor);
+  return true;
+}
+
+bool EnterFolder(std::string_view folder, std::vector<WalkLevel>* levels) {
+  std::string path = platform::WithTrailingSeparator(folder);
+  std::vector<platform::FolderEntry> entries = platform::ListFolder(path);
+  if (entries.empty() && !CanListFolder(path)) {
+    return false;
+  }
+  levels->push_back({std::move(path), std::move(entries)});
+  return true;
+}
+
+}  // namespace
+
+int AddFolderToZip(zipFile handle, std::string_view folder, std::string_view baseFolder) {
+  const std::string base = platform::WithTrailingSeparator(baseFolder);
+  std::vector<std::uint8_t> window(kReadWindow);
+  // Depth first over an explicit stack: a sub-folder's files go in where the listing meets it.
+  std::vector<WalkLevel> levels;
+  if (!EnterFolder(folder, &levels)) {
+    return 0;
+  }
+  while (!levels.empty()) {
+    WalkLevel& level = levels.back();
+    if (level.next == level.entries.size()) {
+      levels.pop_back();
+      continue;
+    }
+    const platform::FolderEntry& entry = level.entries[level.next++];
+    const std::string path = level.folder + entry.name;
+    switch (entry.kind) {
+      case platform::EntryKind::kFolder:
+        if (!EnterFolder(path, &levels)) {
+          return 0;
+        }
+        break;
+      case platform::EntryKind::kFile:
+        if (AddFileToZip(handle, path, EntryName(path, base), window) != ZIP_OK) {
+          return 0;
+        }
+        // Files extracted read-only go into the next package with normal attributes.
+        platform::ClearAttributes(path);
+        break;
+      case platform::EntryKind::kLink:
+      case platform::EntryKind::kOther:
+        // Never followed, never read: a link may point out of the folder, a pipe may block.
+        break;
+    }
+  }
+  return 1;
+}
+
+bool CDocxRepair::ZipFolder(std::string_view packageFolder, std::string_view packagePath) {
+  // Without a temporary folder the path is empty; nothing goes to the working folder instead.
+  if (packagePath.empty()) {
+    return true;
+  }
+  const std::string path(packagePath);
+  zipFile handle = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  if (handle == nullptr) {
+    return true;
+  }
+  // A walk that stops early leaves the entries added before it, which the close completes.
+  AddFolderToZip(handle, packageFolder, packageFolder);
+  zipClose(handle, nullptr);
+  return true;
+}
+
+}  // namespace wexolt

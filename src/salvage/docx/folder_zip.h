@@ -1,0 +1,15 @@
+#pragma once
+
+#include <minizip/zip.h>
+
+#include <string_view>
+
+namespace wexolt {
+
+// Adds every plain file under the folder, at any depth, to an open package, each under its path
+// relative to the base folder. The walk is depth first in listing order; links and other special
+// files are passed over, never followed. Each added file is made writable afterwards. 1 when the
+// folder was walked to its end; 0 when a listing or an add failed, which stops the walk there.
+int AddFolderToZip(zipFile handle, std::string_view folder, std::string_view baseFolder);
+
+}  // namespace wexolt

@@ -1,0 +1,112 @@
+#include "salvage/docx/local_file_header.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/file_times.h"
+#include "platform/little_endian.h"
+#include "platform/path_text.h"
+#include "platform/text_encoding.h"
+#include "salvage/doc/folder_utils.h"
+#include "salvage/docx/zip_record_layout.h"
+
+namespace wexolt {
+
+namespace layout = zip_layout;
+using platform::kPathSeparator;
+
+namespace {
+
+constexpr std::string_view kParentComponent = "..";
+
+}  // namespace
+
+bool ParseLocalFileHeader(LocalFileHeader* header, std::span<const std::uint8_t> headerBytes) {
+  if (headerBytes.size() < layout::kLocalHeaderSize) {
+    return false;
+  }
+  const std::uint8_t* bytes = headerBytes.data();
+  header->signature = platform::LoadLe32(bytes);
+  header->versionNeeded = platform::LoadLe16(bytes + layout::kLocalVersionNeeded);
+  header->flags = platform::LoadLe16(bytes + layout::kLocalFlags);
+  header->method = platform::LoadLe16(bytes + layout::kLocalMethod);
+  header->modifiedTime = platform::LoadLe16(bytes + layout::kLocalTime);
+  header->modifiedDate = platform::LoadLe16(bytes + layout::kLocalDate);
+  header->crc = platform::LoadLe32(bytes + layout::kLocalCrc);
+  header->compressedSize = platform::LoadLe32(bytes + layout::kLocalCompressedSize);
+  header->uncompressedSize = platform::LoadLe32(bytes + layout::kLocalUncompressedSize);
+  header->nameLength = platform::LoadLe16(bytes + layout::kLocalNameLength);
+  header->extraLength = platform::LoadLe16(bytes + layout::kLocalExtraLength);
+  return header->nameLength <= kLongestEntryName;
+}
+
+bool ReadEntryName(std::string* name, std::int64_t* offset,
+                   std::span<const std::uint8_t> headerBytes, const LocalFileHeader& header) {
+  std::span<const std::uint8_t> nameBytes;
+  if (headerBytes.size() > layout::kLocalHeaderSize) {
+    nameBytes = headerBytes.subspan(layout::kLocalHeaderSize);
+    nameBytes = nameBytes.first(std::min<std::size_t>(nameBytes.size(), header.nameLength));
+  }
+  const auto end = std::find(nameBytes.begin(), nameBytes.end(), std::uint8_t{0});
+  const std::string_view raw(reinterpret_cast<const char*>(nameBytes.data()),
+                             static_cast<std::size_t>(end - nameBytes.begin()));
+  *name = platform::Windows1252ToUtf8(raw);
+  *offset += static_cast<std::int64_t>(layout::kLocalHeaderSize) + header.nameLength +
+             header.extraLength;
+  return true;
+}
+
+bool FindNextSignature(const std::uint8_t* chunk, std::uint32_t* length,
+                       std::uint32_t firstPosition) {
+  for (std::uint64_t position = firstPosition; position + 4 < *length; ++position) {
+    const std::uint8_t* at = chunk + position;
+    if (layout::HasSignature(at, layout::kLocalHeaderSignature) ||
+        layout::HasSignature(at, layout::kDataDescriptorSignature) ||
+        layout::HasSignature(at, layout::kCentralHeaderSignature)) {
+      *length = static_cast<std::uint32_t>(position);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string ToFolderSeparators(std::string_view name) {
+  std::string converted(name);
+  std::replace(converted.begin(), converted.end(), '\\', kPathSeparator);
+  return converted;
+}
+
+bool LeavesFolder(std::string_view folder, std::string_view name) {
+  std::string path = platform::WithTrailingSeparator(folder);
+  // Below a missing component nothing can stand yet, link or not.
+  bool checkLinks = true;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    const std::size_t separator = std::min(name.find(kPathSeparator, start), name.size());
+    const std::string_view component = name.substr(start, separator - start);
+    if (component == kParentComponent) {
+      return true;
+    }
+    if (!component.empty() && checkLinks) {
+      path = platform::WithTrailingSeparator(path) + std::string(component);
+      const std::optional<platform::FileStatus> status = platform::ReadFileStatus(path);
+      if (status && S_ISLNK(status->mode)) {
+        return true;
+      }
+      checkLinks = status.has_value();
+    }
+    start = separator + 1;
+  }
+  return false;
+}
+
+void EnsureParentFolder(std::string_view filePath) {
+  const std::string folder = platform::GetFolderFromPath(filePath);
+  if (!folder.empty()) {
+    CPathMaker().CreatePath(folder);
+  }
+}
+
+}  // namespace wexolt

@@ -1,0 +1,137 @@
+// The package engine's repair routine: the word processor on the input as it is, then on the
+// carved entries re-zipped as found, then on them with the fixed parts rebuilt; the pictures and
+// the text of the main document part go to the output folder whatever the word processor did.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_copy.h"
+#include "platform/file_system.h"
+#include "platform/guid_name.h"
+#include "platform/path_text.h"
+#include "platform/text_encoding.h"
+#include "salvage/doc/folder_utils.h"
+#include "salvage/docx/docx_repair.h"
+#include "salvage/picture_folders.h"
+#include "wordout/save_through_word.h"
+
+namespace wexolt {
+
+namespace {
+
+// The name, or its fall-back when the whole path would be longer than a name may be.
+std::string NameOrFallBack(std::string name, std::string fallBack) {
+  return platform::CountCharacters(name) > kMaxOutputPathCharacters ? fallBack : name;
+}
+
+void RemoveScratchPackages(std::string_view extension) {
+  for (const std::string& path : {ScratchZipPath(), FirstScratchPackagePath(extension),
+                                  SecondScratchPackagePath(extension)}) {
+    if (!path.empty()) {
+      platform::RemoveFile(path);
+    }
+  }
+}
+
+// Copies the package's pictures into the output folder's picture folder, which goes again when
+// there are none.
+void CopyPictures(std::string_view packageFolder, std::string_view outputFolder) {
+  std::vector<std::string> pictures;
+  if (!packageFolder.empty()) {
+    ListFolderFiles(std::string(packageFolder) + "word/media/", &pictures);
+  }
+  const std::string pictureFolder = std::string(outputFolder) + kPackagePictureFolder;
+  CPathMaker().CreatePath(pictureFolder);
+  for (const std::string& picture : pictures) {
+    platform::CopyFile(picture, pictureFolder + platform::GetFileNameFromPath(picture), false);
+  }
+  if (pictures.empty()) {
+    DeleteFolderTree(pictureFolder);
+  }
+}
+
+}  // namespace
+
+bool CDocxRepair::RepairPackage(std::string_view sourcePath, std::string_view outputFolderArgument,
+                                platform::StatusWindow* status, platform::ProgressBar* progress) {
+  outputFolder = outputFolderArgument;
+  const std::string packageFolder = ScratchFolderPath();
+  DeleteFolderTree(packageFolder);
+  const std::string output = platform::WithTrailingSeparator(outputFolderArgument);
+  statusWnd = status;
+  progressWnd = progress;
+  RemoveScratchPackages(extension);
+  DeleteFolderTree(packageFolder);
+
+  const std::string fileName = platform::GetFileNameFromPath(sourcePath);
+  const std::string firstPackage = FirstScratchPackagePath(extension);
+  const std::string secondPackage = SecondScratchPackagePath(extension);
+
+  ShowStatusText("Opening file..");
+  bool saved = false;
+  // Without a private temporary folder there is nowhere to put the copy, and a copy that could
+  // not be made is not worth starting the word processor for.
+  const std::string tempFolder = GetTempFolderPath();
+  if (!tempFolder.empty()) {
+    const std::string copyPath = tempFolder + platform::MakeGuidName() + extension;
+    if (platform::CopyFile(sourcePath, copyPath, true)) {
+      saved = SaveThroughWord(copyPath, output + fileName);
+    }
+    platform::RemoveFile(copyPath);
+  }
+
+  if (!OpenSourceFile(sourcePath)) {
+    ShowStatusText("Opening file Fail..");
+  } else {
+    ShowStatusText("Opening file Done..");
+    ShowStatusText("Extracting file content..");
+    if (SalvageZipEntries()) {
+      ShowStatusText("Extracting file content Done..");
+      ShowStatusText("Making new file..");
+      ShowStatusText("Making New content file..");
+      CopyPictures(packageFolder, output);
+      if (!firstPackage.empty()) {
+        ZipFolder(packageFolder, firstPackage);
+      }
+
+      ShowStatusText("Making New content file (Second attempt)..");
+      if (!packageFolder.empty()) {
+        RebuildFixedParts(packageFolder);
+      }
+      if (!secondPackage.empty()) {
+        ZipFolder(packageFolder, secondPackage);
+      }
+
+      ShowStatusText("Extracting Text..");
+      const std::string textPath =
+          packageFolder.empty() ? std::string() : ExtractXmlText(packageFolder + "word/document.xml");
+      ShowStatusText("Making new file Done..");
+      DeleteFolderTree(packageFolder);
+      if (const std::string entryZip = ScratchZipPath(); !entryZip.empty()) {
+        platform::RemoveFile(entryZip);
+      }
+
+      if (!textPath.empty()) {
+        WriteTextDocument(NameOrFallBack(output + fileName + "_RAW.doc", output + "textfile.doc"),
+                          textPath);
+      }
+      if (!firstPackage.empty() && platform::PathExists(firstPackage) && !saved) {
+        saved = SaveThroughWord(
+            firstPackage, NameOrFallBack(output + fileName, output + "RepFile1" + extension));
+        platform::RemoveFile(firstPackage);
+      }
+      if (!secondPackage.empty() && platform::PathExists(secondPackage) && !saved) {
+        SaveThroughWord(secondPackage,
+                        NameOrFallBack(output + "Rep_" + fileName, output + "RepFile2" + extension));
+        platform::RemoveFile(secondPackage);
+      }
+    }
+  }
+
+  RemoveScratchPackages(extension);
+  DeleteFolderTree(packageFolder);
+  return true;
+}
+
+}  // namespace wexolt

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "salvage/docx/docx_repair.h"
+#include "salvage/docx/zip_fixture.h"
+#include "support/independent_zip_reader.h"
+#include "support/private_temp_scope.h"
+#include "support/recording_reports.h"
+#include "support/recording_word.h"
+#include "support/scratch_folder.h"
+
+namespace wexolt {
+namespace {
+
+using testing::IndependentZipReading;
+using testing::ReadFileBytes;
+using testing::ReadZipWithIndependentReader;
+using testing::RecordingWord;
+using testing::ScratchFolder;
+using testing::WriteFileBytes;
+
+const std::vector<std::string> kCompleteRun = {
+    "Opening file..",
+    "Opening file Done..",
+    "Extracting file content..",
+    "Extracting file content Done..",
+    "Making new file..",
+    "Making New content file..",
+    "Making New content file (Second attempt)..",
+    "Extracting Text..",
+    "Making new file Done..",
+};
+
+const std::string kDocumentPart =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+    "<w:document><w:body><w:p><w:r><w:t>Salvaged words</w:t></w:r></w:p>"
+    "<w:drawing><a:blip r:embed=\"rId9\"/></w:drawing>"
+    "<w:hyperlink r:id=\"rId7\"><w:t>a link &amp; more</w:t></w:hyperlink></w:body></w:document>";
+
+const std::string kPicture = "\x89PNG\r\n\x1A\n picture bytes";
+
+struct PackageEntry {
+  std::string name;
+  std::string bytes;
+};
+
+std::vector<PackageEntry> DocumentEntries(bool withPicture) {
+  std::vector<PackageEntry> entries = {
+      {"[Content_Types].xml", "<Types/>"},
+      {"_rels/.rels", "<Relationships/>"},
+      {"word/document.xml", kDocumentPart},
+      {"word/styles.xml", "<w:styles/>"},
+  };
+  if (withPicture) {
+    entries.push_back({"word/media/image1.png", kPicture});
+  }
+  return entries;
+}
+
+// A package whose central directory is lost, so that only carving finds its entries.
+std::string DamagedPackage(const std::vector<PackageEntry>& entries) {
+  testing::ZipFixture package;
+  for (const PackageEntry& entry : entries) {
+    package.AddDeflated(entry.name, entry.bytes);
+  }
+  return package.Finish(false);
+}
+
+// The path each open asked the word processor for, in order.
+std::vector<std::string> OpenedPaths(const std::vector<std::string>& calls) {
+  const std::string open = "Documents.Open 1=BSTR:";
+  std::vector<std::string> paths;
+  for (const std::string& call : calls) {
+    if (call.starts_with(open)) {
+      paths.push_back(call.substr(open.size(), call.find(' ', open.size()) - open.size()));
+    }
+  }
+  return paths;
+}
+
+std::vector<std::string> SavedPaths(const std::vector<std::string>& calls) {
+  const std::string save = "Document.SaveAs 1=BSTR:";
+  std::vector<std::string> paths;
+  for (const std::string& call : calls) {
+    if (call.starts_with(save)) {
+      paths.push_back(call.substr(save.size()));
+    }
+  }
+  return paths;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
+    names.push_back(entry.name);
+  }
+  return names;
+}
+
+class PackageRepairTest : public ::testing::Test {
+ protected:
+  // Repairs a package of the given name into the output folder, as the per-file driver does.
+  void Repair(const std::string& fileName, const std::string& bytes, std::string outputFolder = {},
+              const std::string& extension = ".docx") {
+    input_ = inputs_ / fileName;
+    WriteFileBytes(input_, bytes);
+    CDocxRepair engine(extension);
+    engine.RepairPackage(input_, outputFolder.empty() ? Output() : outputFolder, &status_,
+                         &progress_);
+    outputField_ = engine.outputFolder;
+  }
+
+  std::string Output() const { return output_.Path() + "/"; }
+
+  testing::PrivateTempScope temp_;
+  ScratchFolder inputs_;
+  ScratchFolder output_;
+  std::string input_;
+  std::string outputField_;
+  testing::RecordingStatusWindow status_;
+  testing::RecordingProgressBar progress_;
+};
+
+TEST_F(PackageRepairTest, WithoutWordThePicturesAndTheTextReachTheOutputFolder) {
+  Repair("report.docx", DamagedPackage(DocumentEntries(true)));
+
+  EXPECT_EQ(status_.Texts(), kCompleteRun);
+  EXPECT_EQ(Names(output_.Path()),
+            (std::vector<std::string>{"Media", "report.docx_RAW.doc.txt"}));
+  EXPECT_EQ(ReadFileBytes(output_ / "Media/image1.png"), kPicture);
+  // The text comes from the part as the second package has it, its lines joined.
+  EXPECT_EQ(ReadFileBytes(output_ / "report.docx_RAW.doc.txt"),
+            "\r\nSalvaged words\r\na link &amp; more");
+  // Only the text file outlives the run in the scratch area.
+  EXPECT_EQ(Names(temp_.PrivateFolder()), std::vector<std::string>{"Pe0121test.txt"});
+}
+
+TEST_F(PackageRepairTest, APackageWithoutPicturesLeavesNoPictureFolder) {
+  Repair("report.docx", DamagedPackage(DocumentEntries(false)));
+
+  EXPECT_EQ(status_.Texts(), kCompleteRun);
+  EXPECT_FALSE(platform::PathExists(output_ / "Media"));
+  EXPECT_TRUE(platform::PathExists(output_ / "report.docx_RAW.doc.txt"));
+}
+
+TEST_F(PackageRepairTest, ASourceThatCannotBeOpenedEndsAfterTheFirstAttempt) {
+  RecordingWord word;
+  CDocxRepair engine(".docx");
+  EXPECT_TRUE(engine.RepairPackage(inputs_ / "missing.docx", Output(), &status_, &progress_));
+
+  EXPECT_EQ(status_.Texts(), (std::vector<std::string>{"Opening file..", "Opening file Fail.."}));
+  EXPECT_TRUE(OpenedPaths(word.Calls()).empty());
+  EXPECT_TRUE(Names(output_.Path()).empty());
+  EXPECT_TRUE(Names(temp_.PrivateFolder()).empty());
+}
+
+TEST_F(PackageRepairTest, NoDocumentPartGivesNoTextDocument) {
+  std::vector<PackageEntry> entries = DocumentEntries(true);
+  entries.erase(entries.begin() + 2);
+  Repair("report.docx", DamagedPackage(entries));
+
+  EXPECT_EQ(Names(output_.Path()), std::vector<std::string>{"Media"});
+}
+
+// Which package the word processor can open decides which saves are made: an attempt that
+// reports success ends the series, while pictures and text are written in any case.
+struct SavedFlagCase {
+  const char* opens;  // the one package that opens; every other open raises
+  std::vector<std::string> opened;
+  const char* savedAs;
+};
+
+class SavedFlagRules : public PackageRepairTest,
+                       public ::testing::WithParamInterface<SavedFlagCase> {};
+
+TEST_P(SavedFlagRules, OnlyTheFirstSuccessfulAttemptSaves) {
+  const SavedFlagCase& rule = GetParam();
+  RecordingWord word;
+  std::vector<std::string> seen;
+  IndependentZipReading asFound;
+  IndependentZipReading rebuilt;
+  word.Script().opens = [&](const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    seen.push_back(name.starts_with("{") ? "copy" : name);
+    if (name == "temp12swe1.docx") {
+      asFound = ReadZipWithIndependentReader(path);
+    } else if (name == "temp12swe2.docx") {
+      rebuilt = ReadZipWithIndependentReader(path);
+    }
+    return seen.back() == rule.opens;
+  };
+
+  Repair("report.docx", DamagedPackage(DocumentEntries(true)));
+
+  EXPECT_EQ(seen, rule.opened);
+  EXPECT_EQ(status_.Texts(), kCompleteRun);
+  const std::vector<std::string> saves = SavedPaths(word.Calls());
+  EXPECT_NE(std::find(saves.begin(), saves.end(), Output() + rule.savedAs), saves.end());
+  EXPECT_EQ(ReadFileBytes(output_ / rule.savedAs), word.Script().savedBytes);
+  // The text document went through the word processor; the pictures were copied.
+  EXPECT_TRUE(platform::PathExists(output_ / "report.docx_RAW.doc"));
+  EXPECT_EQ(ReadFileBytes(output_ / "Media/image1.png"), kPicture);
+  EXPECT_EQ(Names(temp_.PrivateFolder()), std::vector<std::string>{"Pe0121test.txt"});
+
+  if (seen.size() > 1) {
+    // The first package holds the entries as they were carved, pictures included.
+    ASSERT_TRUE(asFound.opened) << asFound.diagnostics;
+    ASSERT_NE(asFound.Find("word/document.xml"), nullptr);
+    EXPECT_EQ(asFound.Find("word/document.xml")->bytes, kDocumentPart);
+    ASSERT_NE(asFound.Find("word/media/image1.png"), nullptr);
+    EXPECT_EQ(asFound.Find("word/media/image1.png")->bytes, kPicture);
+  }
+  if (seen.size() > 2) {
+    // The second one has the fixed parts, emptied references and no pictures.
+    ASSERT_TRUE(rebuilt.opened) << rebuilt.diagnostics;
+    ASSERT_NE(rebuilt.Find("[Content_Types].xml"), nullptr);
+    EXPECT_EQ(rebuilt.Find("[Content_Types].xml")->bytes.size(), 1312u);
+    ASSERT_NE(rebuilt.Find("word/_rels/document.xml.rels"), nullptr);
+    EXPECT_EQ(rebuilt.Find("word/media/image1.png"), nullptr);
+    ASSERT_NE(rebuilt.Find("word/document.xml"), nullptr);
+    const std::string& part = rebuilt.Find("word/document.xml")->bytes;
+    EXPECT_NE(part.find("r:embed=\"\""), std::string::npos) << part;
+    EXPECT_NE(part.find("r:id=\"\""), std::string::npos) << part;
+    ASSERT_NE(rebuilt.Find("word/styles.xml"), nullptr);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attempts, SavedFlagRules,
+    ::testing::Values(SavedFlagCase{"copy", {"copy"}, "report.docx"},
+                      SavedFlagCase{"temp12swe1.docx", {"copy", "temp12swe1.docx"}, "report.docx"},
+                      SavedFlagCase{"temp12swe2.docx",
+                                    {"copy", "temp12swe1.docx", "temp12swe2.docx"},
+                                    "Rep_report.docx"}));
+
+// Output names keep the input's name up to 255 characters of path and take their fall-back
+// beyond, except the first attempt's, which keeps it at any length; the extension of the input
+// carries over to the scratch packages and fall-backs.
+TEST_F(PackageRepairTest, LongOutputPathsTakeTheirFallBackNames) {
+  struct Case {
+    std::size_t total;       // characters of the kept name's whole path
+    std::string prefix;      // what precedes the input's name in it
+    const char* opens;       // the scratch package the word processor opens
+    std::string fallBack;
+  };
+  const std::vector<Case> cases = {
+      {256, "", "copy", ""},
+      {255, "", "temp12swe1.docm", ""},
+      {256, "", "temp12swe1.docm", "RepFile1.docm"},
+      {255, "Rep_", "temp12swe2.docm", ""},
+      {256, "Rep_", "temp12swe2.docm", "RepFile2.docm"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::to_string(test.total) + " " + test.opens);
+    ScratchFolder output;
+    // Passed without its separator: the names come out the same.
+    const std::string folder = output.Path();
+    const std::size_t nameLength = test.total - folder.size() - 1 - test.prefix.size();
+    const std::string fileName = std::string(nameLength - 5, 'n') + ".docm";
+
+    RecordingWord word;
+    word.Script().opens = [&](const std::string& path) {
+      const std::string name = path.substr(path.rfind('/') + 1);
+      return (name.starts_with("{") ? "copy" : name) == test.opens;
+    };
+    Repair(fileName, DamagedPackage(DocumentEntries(false)), folder, ".docm");
+
+    EXPECT_EQ(outputField_, folder);
+    const std::string kept = test.prefix + fileName;
+    const std::string expected = test.fallBack.empty() ? kept : test.fallBack;
+    EXPECT_EQ(ReadFileBytes(folder + "/" + expected), word.Script().savedBytes);
+    if (!test.fallBack.empty()) {
+      EXPECT_FALSE(platform::PathExists(folder + "/" + kept));
+    }
+    const std::vector<std::string> saves = SavedPaths(word.Calls());
+    EXPECT_NE(std::find(saves.begin(), saves.end(), folder + "/" + expected), saves.end());
+  }
+}
+
+TEST_F(PackageRepairTest, TheTextDocumentNameFallsBackBeyond255Characters) {
+  for (const std::size_t total : {std::size_t{255}, std::size_t{256}}) {
+    ScratchFolder output;
+    const std::string folder = output.Path() + "/";
+    const std::size_t nameLength = total - folder.size() - std::string("_RAW.doc").size();
+    const std::string fileName = std::string(nameLength - 5, 't') + ".docx";
+
+    Repair(fileName, DamagedPackage(DocumentEntries(false)), folder);
+
+    const std::string expected = total == 255 ? fileName + "_RAW.doc.txt" : "textfile.doc.txt";
+    EXPECT_EQ(Names(output.Path()), std::vector<std::string>{expected}) << total;
+  }
+}
+
+}  // namespace
+}  // namespace wexolt

@@ -1,0 +1,898 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/file_times.h"
+#include "salvage/docx/docx_repair.h"
+#include "salvage/docx/zip_fixture.h"
+#include "salvage/docx/zip_salvage_reader.h"
+#include "support/file_size_limit.h"
+#include "support/independent_zip_reader.h"
+#include "support/private_temp_scope.h"
+#include "support/recording_reports.h"
+#include "support/scratch_folder.h"
+
+namespace wexolt {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::FileSizeLimit;
+using testing::IndependentZipEntry;
+using testing::IndependentZipReading;
+using testing::kFixtureDosDate;
+using testing::kFixtureDosTime;
+using testing::PrivateTempScope;
+using testing::PutLe16;
+using testing::PutLe32;
+using testing::RawDeflate;
+using testing::RawDeflateInTwoParts;
+using testing::RawInflate;
+using testing::ReadFileBytes;
+using testing::ReadZipWithIndependentReader;
+using testing::RecordingProgressBar;
+using testing::ScratchFolder;
+using testing::TextLikeBytes;
+using testing::WriteFileBytes;
+using testing::WriteWithMinizip;
+using testing::ZipEntryOptions;
+using testing::ZipEntryPlacement;
+using testing::ZipFixture;
+
+using Files = std::map<std::string, std::string>;
+
+constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::string_view kCentralSignature("PK\x01\x02", 4);
+
+ZipEntryOptions Streamed() {
+  ZipEntryOptions options;
+  options.streamed = true;
+  return options;
+}
+
+std::int64_t FixtureModificationTime() {
+  return platform::FromDosDateTime({kFixtureDosDate, kFixtureDosTime}).value();
+}
+
+// What a fresh engine left behind after carving a package, read while it still holds its scratch
+// area.
+struct Carving {
+  Files files;  // below the scratch folder, by relative path
+  std::map<std::string, std::int64_t> modified;
+  std::vector<std::string> strays;  // files anywhere else under the test's temporary root
+  std::optional<std::string> scratchPackage;
+  IndependentZipReading scratchReading;  // filled on request
+  std::vector<std::int64_t> localHeaderOffsets;
+  std::vector<std::int64_t> descriptorOffsets;
+  std::vector<int> positions;
+};
+
+// A file size limit other than 0 stands for a disk that fills while the entries are extracted.
+Carving Carve(const std::string& package, bool readScratchIndependently = false,
+              std::size_t fileSizeLimit = 0) {
+  ScratchFolder source;
+  const std::string sourcePath = source / "damaged.docx";
+  WriteFileBytes(sourcePath, package);
+  PrivateTempScope scope;
+  const fs::path root = fs::path(scope.PrivateFolder()).parent_path().parent_path();
+
+  Carving carving;
+  CDocxRepair repair(".docx");
+  RecordingProgressBar progress;
+  repair.progressWnd = &progress;
+  EXPECT_TRUE(repair.OpenSourceFile(sourcePath));
+  {
+    std::optional<FileSizeLimit> limit;
+    if (fileSizeLimit != 0) {
+      limit.emplace(fileSizeLimit);
+      EXPECT_TRUE(limit->Active());
+    }
+    EXPECT_TRUE(repair.SalvageZipEntries());
+  }
+
+  const std::string scratchFolder = ScratchFolderPath();
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.symlink_status().type() == fs::file_type::directory) {
+      continue;
+    }
+    const std::string path = entry.path().string();
+    if (path.starts_with(scratchFolder)) {
+      const std::string relative = path.substr(scratchFolder.size());
+      carving.files[relative] = ReadFileBytes(path);
+      carving.modified[relative] = platform::ReadFileStatus(path).value().modified;
+    } else if (path == ScratchZipPath()) {
+      carving.scratchPackage = ReadFileBytes(path);
+    } else {
+      carving.strays.push_back(path);
+    }
+  }
+  if (readScratchIndependently && carving.scratchPackage) {
+    carving.scratchReading = ReadZipWithIndependentReader(ScratchZipPath());
+  }
+  carving.localHeaderOffsets = repair.localHeaderOffsets;
+  carving.descriptorOffsets = repair.descriptorOffsets;
+  carving.positions = progress.Positions();
+  return carving;
+}
+
+void AppendLe(std::string& bytes, std::uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) {
+    bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  }
+}
+
+// The central record, name and end record that make a copied entry a one-entry package.
+std::string ExpectedDirectory(std::uint16_t versionNeeded, std::uint16_t flags,
+                              std::uint16_t method, std::uint32_t crc, std::uint32_t dataLength,
+                              std::uint32_t size, const std::string& nameBytes,
+                              std::uint32_t copiedLength) {
+  std::string bytes("PK\x01\x02", 4);
+  AppendLe(bytes, versionNeeded, 2);  // version made by
+  AppendLe(bytes, versionNeeded, 2);
+  AppendLe(bytes, flags, 2);
+  AppendLe(bytes, method, 2);
+  AppendLe(bytes, kFixtureDosTime, 2);
+  AppendLe(bytes, kFixtureDosDate, 2);
+  AppendLe(bytes, crc, 4);
+  AppendLe(bytes, dataLength, 4);
+  AppendLe(bytes, size, 4);
+  AppendLe(bytes, static_cast<std::uint32_t>(nameBytes.size()), 2);
+  bytes += std::string(16, '\0');  // extra, comment, disk, attributes, local header offset
+  bytes += nameBytes;
+  bytes += std::string("PK\x05\x06\0\0\0\0\x01\0\x01\0", 12);
+  AppendLe(bytes, static_cast<std::uint32_t>(46 + nameBytes.size()), 4);
+  AppendLe(bytes, copiedLength, 4);
+  bytes += std::string(2, '\0');
+  return bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole packages
+
+TEST(ZipEntryCarving, CarvesEveryEntryOfAPackageWhoseCentralDirectoryIsGone) {
+  const std::string types = "<?xml version=\"1.0\"?><Types><Default Extension=\"xml\"/></Types>";
+  const std::string document = TextLikeBytes(3000, 1);
+  const std::string picture = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\x01');
+  const std::string app = "<Properties/>";
+  ZipFixture zip;
+  // Streamed entries each take their own descriptor.
+  zip.AddDeflated("[Content_Types].xml", types, Streamed());
+  zip.AddDeflated("word/document.xml", document, Streamed());
+  zip.AddStored("word/media/image1.png", picture);
+  zip.AddDeflated("docProps\\app.xml", app);
+
+  // Before the damage the package is sound: an independent reader takes every entry.
+  ScratchFolder work;
+  WriteFileBytes(work / "whole.zip", zip.Finish(true));
+  const IndependentZipReading reading = ReadZipWithIndependentReader(work / "whole.zip");
+  ASSERT_TRUE(reading.opened) << reading.diagnostics;
+  ASSERT_EQ(reading.entries.size(), 4u);
+
+  const Carving carving = Carve(zip.Finish(false));
+  EXPECT_EQ(carving.files, (Files{{"[Content_Types].xml", types},
+                                  {"docProps/app.xml", app},
+                                  {"word/document.xml", document},
+                                  {"word/media/image1.png", picture}}));
+  EXPECT_TRUE(carving.strays.empty());
+}
+
+TEST(ZipEntryCarving, CarvesAPackageWrittenByMinizipOnceItsCentralDirectoryIsCutOff) {
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"[Content_Types].xml", "<Types/>"},
+      {"word/document.xml", TextLikeBytes(150000, 2)},
+      {"word/_rels/document.xml.rels", "<Relationships/>"},
+  };
+  ScratchFolder work;
+  ASSERT_TRUE(WriteWithMinizip(work / "written.docx", files));
+  std::string package = ReadFileBytes(work / "written.docx");
+  const std::size_t directory = package.find(kCentralSignature);
+  ASSERT_NE(directory, std::string::npos);
+  package.resize(directory);
+
+  const Carving carving = Carve(package);
+  EXPECT_EQ(carving.files, Files(files.begin(), files.end()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deflated entries and the one-entry scratch package
+
+struct DescriptorCase {
+  const char* label;
+  std::uint32_t descriptorSizeShift;  // added to the compressed size the descriptor states
+  bool taken;
+};
+
+TEST(ZipEntryCarving, StreamedEntryTakesItsDescriptorOnlyWhenItMeasuresTheCopiedData) {
+  const std::string content = TextLikeBytes(5000, 3);
+  const std::string name = "word/styles.xml";
+  for (const DescriptorCase& c : {DescriptorCase{"descriptor measures the data", 0, true},
+                                  DescriptorCase{"descriptor states one byte more", 1, false}}) {
+    SCOPED_TRACE(c.label);
+    ZipFixture zip;
+    zip.AddStored("a.txt", "plain");
+    ZipEntryOptions options = Streamed();
+    options.versionNeeded = 45;
+    options.extra = std::string("UT\x05\0\x01\x10\x20\x30\x40", 9);
+    const ZipEntryPlacement entry = zip.AddDeflated(name, content, options);
+    PutLe32(zip.Bytes(), entry.descriptorOffset + 8,
+            static_cast<std::uint32_t>(entry.dataLength) + c.descriptorSizeShift);
+    const std::string package = zip.Finish(true);
+
+    const Carving carving = Carve(package, true);
+    EXPECT_EQ(carving.files.at(name), c.taken ? content : "");
+    EXPECT_EQ(carving.modified.at(name), FixtureModificationTime());
+
+    // The scratch package: the entry as copied up to its descriptor, its local header's CRC-32
+    // and sizes replaced only when the descriptor was taken, then the directory.
+    ASSERT_TRUE(carving.scratchPackage);
+    const std::string& scratch = *carving.scratchPackage;
+    const auto copied = static_cast<std::uint32_t>(entry.descriptorOffset - entry.headerOffset);
+    const auto dataLength = static_cast<std::uint32_t>(entry.dataLength);
+    const std::uint32_t crc = c.taken ? entry.crc : 0;
+    const std::uint32_t size = c.taken ? entry.size : 0;
+    std::string copy = package.substr(entry.headerOffset, copied);
+    if (c.taken) {
+      PutLe32(copy, 14, crc);
+      PutLe32(copy, 18, dataLength);
+      PutLe32(copy, 22, size);
+    }
+    EXPECT_EQ(scratch.substr(0, copied), copy);
+    EXPECT_EQ(scratch.substr(copied), ExpectedDirectory(45, 8, 8, crc, dataLength, size, name,
+                                                        copied));
+
+    // An independent reader takes it, with the fields of the central record written.
+    const IndependentZipReading& reading = carving.scratchReading;
+    ASSERT_TRUE(reading.opened) << reading.diagnostics;
+    ASSERT_EQ(reading.entries.size(), 1u);
+    const IndependentZipEntry& read = reading.entries[0];
+    EXPECT_EQ(read.name, name);
+    EXPECT_EQ(read.method, 8u);
+    EXPECT_EQ(read.flags, 8u);
+    EXPECT_EQ(read.versionMadeBy, 45u);
+    EXPECT_EQ(read.versionNeeded, 45u);
+    EXPECT_EQ(read.crc, crc);
+    EXPECT_EQ(read.compressedSize, dataLength);
+    EXPECT_EQ(read.size, size);
+    EXPECT_EQ(read.externalAttributes, 0u);
+    EXPECT_EQ(read.dosDate, kFixtureDosDate);
+    EXPECT_EQ(read.dosTime, kFixtureDosTime);
+    EXPECT_EQ(read.centralExtra, "");
+    EXPECT_EQ(read.localExtra, options.extra);
+    EXPECT_EQ(read.localCrc, crc);
+    EXPECT_EQ(read.localCompressedSize, c.taken ? dataLength : 0);
+    EXPECT_EQ(read.bytes, c.taken ? content : "");
+  }
+}
+
+TEST(ZipEntryCarving, DamagedDeflateDataKeepsExactlyWhatInflatedBeforeTheDamage) {
+  const std::string first = TextLikeBytes(150000, 4);
+  const std::string second = TextLikeBytes(150000, 5);
+  const std::string content = first + second;
+  const testing::FlushedDeflate flushed = RawDeflateInTwoParts(first, second);
+
+  struct DamageCase {
+    const char* label;
+    std::function<void(std::string&)> damage;
+  };
+  const std::vector<DamageCase> cases = {
+      // A block of the reserved type 3 right where the second part begins.
+      {"invalid block behind a flush point",
+       [&](std::string& data) { data[flushed.secondPartOffset] = '\x06'; }},
+      // Noise inside a block inflates as noise until zlib meets what it cannot read.
+      {"noise inside a block",
+       [](std::string& data) {
+         std::mt19937 noise(10);
+         for (std::size_t i = 0; i < 4096; ++i) {
+           data[data.size() * 3 / 4 + i] = static_cast<char>(noise());
+         }
+       }},
+  };
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string data = flushed.data;
+    c.damage(data);
+    // What zlib alone makes of the damaged data: it stops at an error, after the first part.
+    const std::string expected = RawInflate(data, content.size());
+    ASSERT_LT(expected.size(), content.size());
+    ASSERT_TRUE(expected.starts_with(first));
+
+    ZipFixture zip;
+    zip.AddEntry("word/document.xml", 8, data, content);
+    zip.AddStored("after.txt", "after");
+    const Carving carving = Carve(zip.Finish(true));
+    EXPECT_EQ(carving.files.at("word/document.xml"), expected);
+    EXPECT_EQ(carving.files.at("after.txt"), "after");
+  }
+  // The flush point is a clean cut: everything of the first part comes out, nothing of the second.
+  std::string data = flushed.data;
+  data[flushed.secondPartOffset] = '\x06';
+  EXPECT_EQ(RawInflate(data), first);
+}
+
+TEST(ZipEntryCarving, DeflatedEntryCutByTheEndOfTheFile) {
+  const std::string content = TextLikeBytes(200000, 6);
+  for (const bool streamed : {false, true}) {
+    SCOPED_TRACE(streamed ? "sizes in a descriptor that is gone" : "sizes in the local header");
+    ZipFixture zip;
+    zip.AddStored("first.txt", "first");
+    const ZipEntryPlacement entry =
+        zip.AddDeflated("word/document.xml", content, streamed ? Streamed() : ZipEntryOptions{});
+    std::string package = zip.Finish(false);
+    const std::size_t kept = entry.dataLength * 2 / 3;
+    package.resize(entry.dataOffset + kept);
+
+    const Carving carving = Carve(package);
+    const std::string expected = RawInflate(package.substr(entry.dataOffset), content.size());
+    ASSERT_GT(expected.size(), kBlock);
+    ASSERT_LT(expected.size(), content.size());
+    // Without its descriptor a streamed entry has no uncompressed size: its file stays empty.
+    EXPECT_EQ(carving.files.at("word/document.xml"), streamed ? "" : expected);
+    EXPECT_EQ(carving.files.at("first.txt"), "first");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stored entries
+
+struct StoredCase {
+  const char* label;
+  std::function<std::string()> package;
+  std::string expected;  // the content of "s.txt"
+};
+
+TEST(ZipEntryCarving, StoredEntryIsWhatLiesBetweenItsDataAndTheNextSignature) {
+  const std::string content = "stored content";
+  const std::vector<StoredCase> cases = {
+      {"followed by its data descriptor",
+       [&] {
+         ZipFixture zip;
+         zip.AddStored("s.txt", content, Streamed());
+         return zip.Finish(true);
+       },
+       content},
+      {"followed by a local header",
+       [&] {
+         ZipFixture zip;
+         zip.AddStored("s.txt", content);
+         zip.AddStored("t.txt", "t");
+         return zip.Finish(false);
+       },
+       content},
+      {"followed by the central directory",
+       [&] {
+         ZipFixture zip;
+         zip.AddStored("s.txt", content);
+         return zip.Finish(true);
+       },
+       content},
+      {"running to the end of the file",
+       [&] {
+         ZipFixture zip;
+         zip.AddStored("t.txt", "t");
+         zip.AddStored("s.txt", content);
+         return zip.Finish(false);
+       },
+       content},
+      {"empty: its data offset holds the next signature",
+       [] {
+         ZipFixture zip;
+         zip.AddStored("s.txt", "");
+         zip.AddStored("t.txt", "t");
+         return zip.Finish(true);
+       },
+       ""},
+      {"local sizes and CRC-32 that lie play no part",
+       [&] {
+         ZipFixture zip;
+         const ZipEntryPlacement entry = zip.AddStored("s.txt", content);
+         for (const std::size_t field : {14, 18, 22}) {
+           PutLe32(zip.Bytes(), entry.headerOffset + field, 3);
+         }
+         return zip.Finish(true);
+       },
+       content},
+      {"a false signature inside the data ends it early",
+       [] {
+         ZipFixture zip;
+         zip.AddStored("s.txt", std::string("head" "PK\x07\x08" "tail of the data", 24));
+         return zip.Finish(true);
+       },
+       "head"},
+      {"the later of two entries of one name wins",
+       [&] {
+         ZipFixture zip;
+         zip.AddStored("s.txt", "earlier and longer");
+         zip.AddStored("s.txt", content);
+         return zip.Finish(true);
+       },
+       content},
+  };
+  for (const StoredCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Carving carving = Carve(c.package());
+    ASSERT_EQ(carving.files.count("s.txt"), 1u);
+    EXPECT_EQ(carving.files.at("s.txt"), c.expected);
+  }
+}
+
+TEST(ZipEntryCarving, ACopyPassesOverASignatureInTheLastFourBytesOfItsWindow) {
+  // The stored data starts a copy window; the next header's signature starts at position 65,531
+  // of it (seen) or 65,532 (passed over, so the copy runs on to the signature after it).
+  for (const std::size_t length : {kBlock - 5, kBlock - 4}) {
+    SCOPED_TRACE(length);
+    const std::string content = TextLikeBytes(length, 11);
+    ZipFixture zip;
+    zip.AddStored("s.txt", content);
+    const ZipEntryPlacement next = zip.AddStored("t.txt", "t");
+    zip.AddStored("u.txt", "u");
+    const std::string package = zip.Finish(true);
+    const std::string runOn = package.substr(next.headerOffset, next.end - next.headerOffset);
+    const Carving carving = Carve(package);
+    EXPECT_EQ(carving.files.at("s.txt"), length == kBlock - 5 ? content : content + runOn);
+    EXPECT_EQ(carving.files.at("t.txt"), "t");
+  }
+  // The same at the end of the file.
+  ZipFixture zip;
+  zip.AddStored("s.txt", "tail");
+  zip.AddRaw(kCentralSignature);
+  EXPECT_EQ(Carve(zip.Finish(false)).files.at("s.txt"), "tail" + std::string(kCentralSignature));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names and where entries land
+
+struct NameCase {
+  std::string rawName;
+  std::string path;  // where the entry lands below the scratch folder
+};
+
+TEST(ZipEntryCarving, NamesAreWindows1252UpToANulWithEitherSlashSeparatingFolders) {
+  const std::vector<NameCase> cases = {
+      {"word\\document.xml", "word/document.xml"},
+      {"caf\xE9 \x80.txt", "caf\xC3\xA9 \xE2\x82\xAC.txt"},
+      {std::string("ab\0cd", 5), "ab"},
+      {"/absolute/x.txt", "absolute/x.txt"},
+      {"\\absolute\\y.txt", "absolute/y.txt"},
+      {"..data/a..b.txt", "..data/a..b.txt"},
+  };
+  const std::string content = "named content";
+  for (const bool deflated : {false, true}) {
+    for (const NameCase& c : cases) {
+      SCOPED_TRACE((deflated ? "deflated " : "stored ") + c.path);
+      ZipFixture zip;
+      if (deflated) {
+        zip.AddDeflated(c.rawName, content);
+      } else {
+        zip.AddStored(c.rawName, content);
+      }
+      const Carving carving = Carve(zip.Finish(true));
+      EXPECT_EQ(carving.files, (Files{{c.path, content}}));
+      EXPECT_TRUE(carving.strays.empty());
+      if (deflated) {
+        // The scratch package's central name: the name with "/" separators, in Windows-1252,
+        // padded with NULs to the local header's name length.
+        std::string nameBytes = c.rawName.substr(0, c.rawName.find('\0'));
+        std::replace(nameBytes.begin(), nameBytes.end(), '\\', '/');
+        nameBytes.resize(c.rawName.size(), '\0');
+        ASSERT_TRUE(carving.scratchPackage);
+        const std::string& scratch = *carving.scratchPackage;
+        EXPECT_EQ(scratch.substr(scratch.size() - 22 - nameBytes.size(), nameBytes.size()),
+                  nameBytes);
+      }
+    }
+  }
+}
+
+TEST(ZipEntryCarving, EntriesWithAParentComponentAreSkipped) {
+  const std::vector<std::string> names = {
+      "../escape.txt",       "..\\escape.txt", "a/../../escape.txt", "a\\..\\..\\escape.txt",
+      "../../../escape.txt", "..",             "word/..",
+  };
+  for (const bool deflated : {false, true}) {
+    for (const std::string& name : names) {
+      SCOPED_TRACE((deflated ? "deflated " : "stored ") + name);
+      ZipFixture zip;
+      zip.AddStored("kept.txt", "kept");
+      if (deflated) {
+        zip.AddDeflated(name, "escaped");
+      } else {
+        zip.AddStored(name, "escaped");
+      }
+      const Carving carving = Carve(zip.Finish(true));
+      EXPECT_EQ(carving.files, (Files{{"kept.txt", "kept"}}));
+      EXPECT_TRUE(carving.strays.empty());
+    }
+  }
+}
+
+TEST(ZipEntryCarving, NeverWritesThroughALinkBelowTheFolder) {
+  ScratchFolder source;
+  ScratchFolder folder;
+  ScratchFolder outside;
+  WriteFileBytes(outside / "victim.txt", "untouched");
+  fs::create_directory_symlink(outside.Path(), folder / "linked");
+  fs::create_symlink(outside / "victim.txt", folder / "victim.txt");
+
+  ZipFixture zip;
+  zip.AddStored("linked/stored.txt", "escaped");
+  zip.AddDeflated("linked/deeper/deflated.txt", "escaped");
+  zip.AddStored("victim.txt", "escaped");
+  zip.AddDeflated("victim.txt", "escaped");
+  zip.AddStored("plain.txt", "plain");
+  WriteFileBytes(source / "damaged.docx", zip.Finish(true));
+
+  PrivateTempScope scope;
+  CDocxRepair repair(".docx");
+  ASSERT_TRUE(repair.OpenSourceFile(source / "damaged.docx"));
+  repair.SalvageZipEntries();
+  repair.ExtractAllEntries(folder.Path());
+
+  std::vector<std::string> outsideNames;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(outside.Path())) {
+    outsideNames.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(outsideNames, std::vector<std::string>{"victim.txt"});
+  EXPECT_EQ(ReadFileBytes(outside / "victim.txt"), "untouched");
+  EXPECT_TRUE(fs::is_symlink(folder / "linked"));
+  EXPECT_TRUE(fs::is_symlink(folder / "victim.txt"));
+  EXPECT_EQ(ReadFileBytes(folder / "plain.txt"), "plain");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Limits
+
+TEST(ZipEntryCarving, AHeaderNeedsThirtyTwoBytesBeforeTheEndOfTheFile) {
+  // A stored header with its name ends the file: 30 bytes and a name of 2 or 1 bytes.
+  for (const std::string name : {"ab", "a"}) {
+    SCOPED_TRACE(name);
+    ZipFixture zip;
+    zip.AddStored("first.txt", "first");
+    zip.AddStored(name, "");
+    ASSERT_EQ(zip.Bytes().size() - zip.Entries().back().headerOffset, 30 + name.size());
+    const Carving carving = Carve(zip.Finish(false));
+    EXPECT_EQ(carving.files.count(name), name.size() == 2 ? 1u : 0u);
+    EXPECT_EQ(carving.files.at("first.txt"), "first");
+  }
+}
+
+TEST(ZipEntryCarving, NamesOfUpTo260BytesAreAccepted) {
+  // The last component stays within what a Linux file system takes.
+  const std::string leaf(255, 'x');
+  for (const std::size_t nameLength : {260, 261}) {
+    SCOPED_TRACE(nameLength);
+    const std::string stored = std::string(nameLength - 256, 's') + "/" + leaf;
+    const std::string deflated = std::string(nameLength - 256, 'd') + "/" + leaf;
+    ZipFixture zip;
+    zip.AddStored(stored, "stored");
+    zip.AddDeflated(deflated, "deflated");
+    const Carving carving = Carve(zip.Finish(true));
+    const Files expected =
+        nameLength <= 260 ? Files{{stored, "stored"}, {deflated, "deflated"}} : Files{};
+    EXPECT_EQ(carving.files, expected);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The scan
+
+struct EdgeCase {
+  std::size_t offset;
+  bool recorded;
+};
+
+TEST(ZipEntryCarving, ScanPassesOverTheLastFourPositionsOfEveryBlock) {
+  // Two whole blocks and a tail of 100 bytes: in the tail the last position tested is 95.
+  const std::size_t size = 2 * kBlock + 100;
+  const std::vector<EdgeCase> cases = {
+      {kBlock - 5, true},      {kBlock - 4, false},      {kBlock - 3, false},
+      {kBlock - 2, false},     {kBlock - 1, false},      {kBlock, true},
+      {2 * kBlock + 95, true}, {2 * kBlock + 96, false},
+  };
+  for (const bool descriptor : {false, true}) {
+    for (const EdgeCase& c : cases) {
+      SCOPED_TRACE(std::to_string(c.offset) + (descriptor ? " descriptor" : " local header"));
+      std::string bytes(size, '\0');
+      bytes.replace(c.offset, 4, descriptor ? "PK\x07\x08" : "PK\x03\x04");
+      const Carving carving = Carve(bytes);
+      const std::vector<std::int64_t> found =
+          c.recorded ? std::vector<std::int64_t>{static_cast<std::int64_t>(c.offset)}
+                     : std::vector<std::int64_t>{};
+      EXPECT_EQ(descriptor ? carving.descriptorOffsets : carving.localHeaderOffsets, found);
+      EXPECT_TRUE((descriptor ? carving.localHeaderOffsets : carving.descriptorOffsets).empty());
+    }
+  }
+}
+
+TEST(ZipEntryCarving, RecordsMissedAtABlockEdgeAreLost) {
+  const std::string content = TextLikeBytes(2000, 7);
+  const std::string data = RawDeflate(content);
+  for (const EdgeCase& c : {EdgeCase{kBlock - 5, true}, EdgeCase{kBlock - 4, false}}) {
+    SCOPED_TRACE(c.offset);
+    // A local header at the offset.
+    {
+      ZipFixture zip;
+      zip.AddRaw(std::string(c.offset, '\0'));
+      zip.AddStored("edge.txt", "edge");
+      zip.AddStored("after.txt", "after");
+      const Carving carving = Carve(zip.Finish(true));
+      EXPECT_EQ(carving.files.count("edge.txt"), c.recorded ? 1u : 0u);
+      EXPECT_EQ(carving.files.at("after.txt"), "after");
+    }
+    // A streamed entry's descriptor at the offset: without it the entry has no size.
+    {
+      ZipFixture zip;
+      zip.AddRaw(std::string(c.offset - 30 - 8 - data.size(), '\0'));
+      const ZipEntryPlacement entry = zip.AddEntry("edge.xml", 8, data, content, Streamed());
+      ASSERT_EQ(entry.descriptorOffset, c.offset);
+      zip.AddStored("after.txt", "after");
+      const Carving carving = Carve(zip.Finish(true));
+      EXPECT_EQ(carving.files.at("edge.xml"), c.recorded ? content : "");
+    }
+  }
+}
+
+struct ProgressCase {
+  std::size_t size;
+  std::vector<int> positions;
+};
+
+TEST(ZipEntryCarving, ScanReportsThePositionBeforeEachBlockButTheFirst) {
+  const std::vector<ProgressCase> cases = {
+      {kBlock - 1, {}},
+      {kBlock, {}},
+      {2 * kBlock, {50}},
+      {3 * kBlock + 7, {33, 66}},
+      {5 * kBlock, {20, 40, 60, 80}},
+  };
+  for (const ProgressCase& c : cases) {
+    SCOPED_TRACE(c.size);
+    EXPECT_EQ(Carve(std::string(c.size, 'x')).positions, c.positions);
+  }
+}
+
+TEST(ZipEntryCarving, OpeningASourceClosesTheOneHeldBefore) {
+  ScratchFolder source;
+  ZipFixture first;
+  first.AddStored("first.txt", "first");
+  ZipFixture second;
+  second.AddStored("second.txt", "second");
+  WriteFileBytes(source / "first.docx", first.Finish(true));
+  WriteFileBytes(source / "second.docx", second.Finish(true));
+
+  PrivateTempScope scope;
+  const std::string scratch = ScratchFolderPath();
+  {
+    CDocxRepair repair(".docx");
+    EXPECT_TRUE(repair.OpenSourceFile(source / "first.docx"));
+    EXPECT_TRUE(repair.OpenSourceFile(source / "second.docx"));
+    repair.SalvageZipEntries();
+    EXPECT_EQ(ReadFileBytes(scratch + "second.txt"), "second");
+    EXPECT_FALSE(fs::exists(scratch + "first.txt"));
+  }
+  {
+    CDocxRepair repair(".docx");
+    EXPECT_TRUE(repair.OpenSourceFile(source / "first.docx"));
+    EXPECT_FALSE(repair.OpenSourceFile(source / "missing.docx"));
+    EXPECT_TRUE(repair.SalvageZipEntries());
+    EXPECT_TRUE(repair.localHeaderOffsets.empty());
+    EXPECT_FALSE(fs::exists(scratch + "first.txt"));
+  }
+}
+
+TEST(ZipEntryCarving, AFullDiskKeepsWhatWasWrittenButNoHalfWrittenScratchPackage) {
+  constexpr std::size_t kRoom = 40000;
+  const std::string stored = TextLikeBytes(100000, 12);
+  const std::string longOutput(100000, 'a');
+  const std::string longData = TextLikeBytes(100000, 13);
+  ZipFixture zip;
+  zip.AddStored("stored.txt", stored);
+  zip.AddDeflated("long-output.xml", longOutput);
+  zip.AddDeflated("long-data.xml", longData);
+  const Carving carving = Carve(zip.Finish(true), false, kRoom);
+  EXPECT_EQ(carving.files.at("stored.txt"), stored.substr(0, kRoom));
+  EXPECT_EQ(carving.files.at("long-output.xml"), longOutput.substr(0, kRoom));
+  // Only a file written without error takes the entry's time.
+  EXPECT_NE(carving.modified.at("long-output.xml"), FixtureModificationTime());
+  // The scratch package of the entry whose data did not fit was never read, and is gone.
+  EXPECT_EQ(carving.files.count("long-data.xml"), 0u);
+  EXPECT_FALSE(carving.scratchPackage);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hostile bytes
+
+// Where an entry's outcome is decided: a stored entry also needs the signature behind it seen,
+// a deflated one its data, a streamed one its descriptor.
+struct SweepEntry {
+  std::string path;
+  std::string content;
+  std::size_t begin = 0;
+  std::size_t end = 0;  // the package must reach at least this far
+};
+
+std::vector<SweepEntry> SweepPackage(std::string* package) {
+  ZipFixture zip;
+  const std::string stored = "stored text of the sweep";
+  const std::string deflated = "<w:document>" + std::string(200, 'a') + "</w:document>";
+  const std::string streamed = "<w:styles>" + TextLikeBytes(120, 8) + "</w:styles>";
+  const ZipEntryPlacement s = zip.AddStored("s.txt", stored);
+  const ZipEntryPlacement d = zip.AddDeflated("sub/d.xml", deflated);
+  const ZipEntryPlacement t = zip.AddDeflated("sub/t.xml", streamed, Streamed());
+  *package = zip.Finish(true);
+  return {{"s.txt", stored, s.headerOffset, d.headerOffset + 5},
+          {"sub/d.xml", deflated, d.headerOffset, d.dataOffset + d.dataLength},
+          {"sub/t.xml", streamed, t.headerOffset, t.end}};
+}
+
+TEST(ZipEntryCarving, EveryCutOfAPackageKeepsTheEntriesBeforeTheCut) {
+  std::string package;
+  const std::vector<SweepEntry> entries = SweepPackage(&package);
+  for (std::size_t cut = 0; cut <= package.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    const Carving carving = Carve(package.substr(0, cut));
+    EXPECT_TRUE(carving.strays.empty());
+    for (const SweepEntry& entry : entries) {
+      const auto carved = carving.files.find(entry.path);
+      if (cut >= entry.end) {
+        ASSERT_NE(carved, carving.files.end()) << entry.path;
+        EXPECT_EQ(carved->second, entry.content) << entry.path;
+      } else if (carved != carving.files.end() && entry.path != "s.txt") {
+        // Inflating stops where the data does.
+        EXPECT_TRUE(entry.content.starts_with(carved->second)) << entry.path;
+      }
+    }
+  }
+}
+
+TEST(ZipEntryCarving, AFlippedByteOnlyHarmsTheEntryItLandsIn) {
+  std::string package;
+  const std::vector<SweepEntry> entries = SweepPackage(&package);
+  for (std::size_t at = 0; at < package.size(); ++at) {
+    SCOPED_TRACE(at);
+    std::string flipped = package;
+    flipped[at] = static_cast<char>(flipped[at] ^ 0xFF);
+    const Carving carving = Carve(flipped);
+    EXPECT_TRUE(carving.strays.empty());
+    for (const SweepEntry& entry : entries) {
+      if (at < entry.begin || at >= entry.end) {
+        const auto carved = carving.files.find(entry.path);
+        ASSERT_NE(carved, carving.files.end()) << entry.path;
+        EXPECT_EQ(carved->second, entry.content) << entry.path;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The salvage reader of the scratch package
+
+struct ReaderCase {
+  const char* label;
+  bool deflated;
+  // Damage done to the package, given its entry and the offset of its central record.
+  std::function<void(std::string&, const ZipEntryPlacement&, std::size_t)> damage;
+  bool extracted;
+  std::function<std::string(const std::string& content, const std::string& data)> expected;
+};
+
+TEST(ZipSalvageReader, ExtractsByTheCentralRecordAndKeepsWhatInflated) {
+  const std::string oldTarget = std::string(400000, 'o');
+  const auto whole = [](const std::string& content, const std::string&) { return content; };
+  const std::vector<ReaderCase> cases = {
+      {"deflated, window by window", true, [](auto&, auto&, auto) {}, true, whole},
+      {"a local compressed size that differs is passed over", true,
+       [](std::string& p, const ZipEntryPlacement& e, std::size_t) {
+         PutLe32(p, e.headerOffset + 18, 7);
+       },
+       true, whole},
+      {"a CRC-32 that does not match is no error", true,
+       [](std::string& p, const ZipEntryPlacement& e, std::size_t central) {
+         PutLe32(p, central + 16, e.crc ^ 1);
+       },
+       true, whole},
+      {"the central uncompressed size caps the output", true,
+       [](std::string& p, const ZipEntryPlacement&, std::size_t central) {
+         PutLe32(p, central + 24, 70000);
+       },
+       true,
+       [](const std::string& content, const std::string&) { return content.substr(0, 70000); }},
+      {"a central compressed size cut short gives what inflates from it", true,
+       [](std::string& p, const ZipEntryPlacement& e, std::size_t central) {
+         PutLe32(p, central + 20, static_cast<std::uint32_t>(e.dataLength / 2));
+       },
+       true,
+       [](const std::string&, const std::string& data) {
+         return RawInflate(data.substr(0, data.size() / 2));
+       }},
+      {"a central compressed size beyond the file", true,
+       [](std::string& p, const ZipEntryPlacement&, std::size_t central) {
+         PutLe32(p, central + 20, 0x7FFFFFFF);
+       },
+       true, whole},
+      {"stored: no more than the uncompressed size", false,
+       [](std::string& p, const ZipEntryPlacement&, std::size_t central) {
+         PutLe32(p, central + 24, 5);
+       },
+       true, [](const std::string& content, const std::string&) { return content.substr(0, 5); }},
+      {"stored: no more than the compressed size", false,
+       [](std::string& p, const ZipEntryPlacement&, std::size_t central) {
+         PutLe32(p, central + 20, 6);
+       },
+       true, [](const std::string& content, const std::string&) { return content.substr(0, 6); }},
+      {"a method other than stored or deflated leaves the target alone", false,
+       [](std::string& p, const ZipEntryPlacement&, std::size_t central) {
+         PutLe16(p, central + 10, 12);
+       },
+       false, [&](const std::string&, const std::string&) { return oldTarget; }},
+      {"no local header at the recorded offset: the target is made, nothing is written", true,
+       [](std::string& p, const ZipEntryPlacement& e, std::size_t) { p[e.headerOffset] = 'X'; },
+       false, [](const std::string&, const std::string&) { return std::string(); }},
+  };
+  for (const ReaderCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string content =
+        c.deflated ? TextLikeBytes(300000, 9) : std::string("stored bytes 0123456789");
+    const std::string data = c.deflated ? RawDeflate(content) : content;
+    ZipFixture zip;
+    zip.AddRaw("bytes before the entry");
+    const ZipEntryPlacement entry =
+        zip.AddEntry("dir/r.txt", c.deflated ? 8 : 0, data, content);
+    std::string package = zip.Finish(true);
+    const std::size_t central = package.find(kCentralSignature);
+    c.damage(package, entry, central);
+
+    ScratchFolder work;
+    WriteFileBytes(work / "package.zip", package);
+    WriteFileBytes(work / "target", oldTarget);
+    ZipSalvageReader reader;
+    ASSERT_TRUE(reader.Open(work / "package.zip"));
+    const std::optional<ZipEntryRecord> record = reader.ReadFirstEntryRecord();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->name, "dir/r.txt");
+    EXPECT_EQ(record->localHeaderOffset, entry.headerOffset);
+    EXPECT_EQ(reader.ExtractFirstEntry(work / "target"), c.extracted);
+    EXPECT_EQ(ReadFileBytes(work / "target"), c.expected(content, data));
+    if (c.extracted) {
+      EXPECT_EQ(platform::ReadFileStatus(work / "target").value().modified,
+                FixtureModificationTime());
+    }
+  }
+}
+
+TEST(ZipSalvageReader, FindsNoEntryInWhatIsNoPackage) {
+  ZipFixture empty;
+  ZipFixture withEntry;
+  withEntry.AddStored("x.txt", "x");
+  std::string pointingNowhere = withEntry.Finish(true);
+  PutLe32(pointingNowhere, pointingNowhere.size() - 6, 3);  // directory offset
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"an empty file", ""},
+      {"text", "no package at all, just words"},
+      {"an end record of no entries", empty.Finish(true)},
+      {"a directory offset that points at the wrong bytes", pointingNowhere},
+  };
+  for (const auto& [label, bytes] : cases) {
+    SCOPED_TRACE(label);
+    ScratchFolder work;
+    WriteFileBytes(work / "package.zip", bytes);
+    ZipSalvageReader reader;
+    if (reader.Open(work / "package.zip")) {
+      EXPECT_FALSE(reader.ReadFirstEntryRecord());
+    }
+    EXPECT_FALSE(reader.ExtractFirstEntry(work / "target"));
+    EXPECT_FALSE(fs::exists(work / "target"));
+  }
+}
+
+}  // namespace
+}  // namespace wexolt
