@@ -215,6 +215,10 @@ TEST_P(SavedFlagRules, OnlyTheFirstSuccessfulAttemptSaves) {
     EXPECT_EQ(asFound.Find("word/document.xml")->bytes, kDocumentPart);
     ASSERT_NE(asFound.Find("word/media/image1.png"), nullptr);
     EXPECT_EQ(asFound.Find("word/media/image1.png")->bytes, kPicture);
+    for (const testing::IndependentZipEntry& entry : asFound.entries) {
+      EXPECT_EQ(entry.versionMadeBy, 0x0B17u) << entry.name;
+      EXPECT_EQ(entry.flags & 0x08u, 0u) << entry.name;
+    }
   }
   if (seen.size() > 2) {
     // The second one has the fixed parts, emptied references and no pictures.
