@@ -37,10 +37,15 @@ bool KeepPackageSavedByOldWord(std::string_view savePath) {
 
 }  // namespace
 
+bool IsOutputPathTooLong(std::string_view path) {
+  return platform::CountCharacters(path) > kMaxOutputPathCharacters ||
+         platform::GetFileNameFromPath(path).size() > kMaxFileNameBytes;
+}
+
 std::string MakeRepairedDocName(std::string_view outputFolder, std::string_view sourcePath,
                                 int savedCount) {
   std::string name = std::string(outputFolder) + platform::GetFileNameFromPath(sourcePath);
-  if (platform::CountCharacters(name) > kMaxOutputPathCharacters || savedCount != 0) {
+  if (IsOutputPathTooLong(name) || savedCount != 0) {
     name = std::string(outputFolder) + "RepFile" + std::to_string(savedCount) + ".doc";
   }
   return name;

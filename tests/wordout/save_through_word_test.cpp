@@ -43,6 +43,29 @@ TEST(MakeRepairedDocName, CountsTheWholePathInCharacters) {
   EXPECT_EQ(MakeRepairedDocName(folder, "/in/" + tooLong, 0), folder + "RepFile0.doc");
 }
 
+// A name of multi-byte characters can outgrow what the file system takes for one name long
+// before the path reaches 255 characters; it takes the fall-back name too, or nothing is saved.
+TEST(IsOutputPathTooLong, LimitsThePathInCharactersAndTheNameInBytes) {
+  const std::string e = "\xC3\xA9";  // one character, two bytes
+  std::string name127;
+  for (int i = 0; i < 127; ++i) {
+    name127 += e;
+  }
+  const struct {
+    std::string path;
+    bool tooLong;
+  } cases[] = {
+      {"/" + std::string(254, 'a'), false},
+      {"/" + std::string(255, 'a'), true},
+      {"/o/" + name127 + "a", false},   // 255 bytes of name
+      {"/o/" + name127 + "ab", true},   // 256 bytes, 131 characters of path
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(IsOutputPathTooLong(test.path), test.tooLong) << test.path.size();
+  }
+  EXPECT_EQ(MakeRepairedDocName("/o/", "/in/" + name127 + "ab", 0), "/o/RepFile0.doc");
+}
+
 // The binary engine's saves, with a word processor played by the recording server.
 class SaveDocThroughWord : public ::testing::Test {
  protected:

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/file_times.h"
-
 namespace wexolt {
 
 namespace {
@@ -16,9 +14,6 @@ constexpr std::int64_t kWindow = static_cast<std::int64_t>(CFileScanner::kWindow
 
 // Output is written in pieces of this size rather than a byte or a line at a time.
 constexpr std::size_t kPendingSize = CFileScanner::kWindowSize;
-
-// The owner's write permission.
-constexpr std::uint32_t kOwnerWrite = 0200;
 
 std::int64_t LengthOf(const platform::File& file) {
   const std::uint64_t length = file.Length();
@@ -146,14 +141,6 @@ bool CFileScanner::Flush() {
     pending_.clear();
   }
   return !failed_;
-}
-
-bool OpenWritablePart(platform::File& part, std::string_view path) {
-  const auto status = platform::ReadFileStatus(path);
-  if (!status || (status->mode & kOwnerWrite) == 0) {
-    return false;
-  }
-  return part.Open(path, platform::OpenMode::kReadWrite);
 }
 
 }  // namespace wexolt

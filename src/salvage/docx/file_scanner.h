@@ -65,8 +65,4 @@ class CFileScanner {
   bool failed_ = false;
 };
 
-// Opens a document part for reading and writing. A part without write permission is refused
-// like a read-only file, also when the process could write it anyway as a superuser.
-bool OpenWritablePart(platform::File& part, std::string_view path);
-
 }  // namespace wexolt

@@ -10,7 +10,6 @@
 #include "platform/file_system.h"
 #include "platform/guid_name.h"
 #include "platform/path_text.h"
-#include "platform/text_encoding.h"
 #include "salvage/doc/folder_utils.h"
 #include "salvage/docx/docx_repair.h"
 #include "salvage/picture_folders.h"
@@ -22,7 +21,7 @@ namespace {
 
 // The name, or its fall-back when the whole path would be longer than a name may be.
 std::string NameOrFallBack(std::string name, std::string fallBack) {
-  return platform::CountCharacters(name) > kMaxOutputPathCharacters ? fallBack : name;
+  return IsOutputPathTooLong(name) ? fallBack : name;
 }
 
 void RemoveScratchPackages(std::string_view extension) {

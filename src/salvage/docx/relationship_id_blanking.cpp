@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/file_access.h"
 #include "platform/file_copy.h"
 #include "platform/file_system.h"
-#include "salvage/docx/file_scanner.h"
 
 namespace wexolt {
 
@@ -278,7 +278,7 @@ void ClearFirstValues(std::string_view partPath, std::string_view marker,
     return;
   }
   platform::File part;
-  if (!OpenWritablePart(part, partPath)) {
+  if (!platform::OpenForSoleWriting(part, partPath)) {
     return;  // the empty scratch file stays until a later call removes it
   }
   BufferedWriter writer(rewritten);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/file_access.h"
 #include "salvage/docx/file_scanner.h"
 
 namespace wexolt {
@@ -26,7 +27,7 @@ std::string CDocxRepair::ExtractXmlText(std::string_view partPath) {
     return {};
   }
   platform::File part;
-  if (!OpenWritablePart(part, partPath)) {
+  if (!platform::OpenForSoleWriting(part, partPath)) {
     return {};  // the output stays behind, empty
   }
 

@@ -1,0 +1,150 @@
+#include "app/output_naming.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/utc_clock.h"
+#include "support/scoped_time_zone.h"
+#include "support/scratch_folder.h"
+
+namespace wexolt {
+namespace {
+
+using testing::ScratchFolder;
+using testing::WriteFileBytes;
+
+// A clock stopped at one moment, counting how often it is read.
+class FixedClock final : public platform::UtcClock {
+ public:
+  explicit FixedClock(int year, int month, int day) {
+    moment_.year = year;
+    moment_.month = month;
+    moment_.day = day;
+    moment_.hour = 23;
+    moment_.minute = 59;
+  }
+  platform::UtcDateTime Now() const override {
+    ++reads;
+    return moment_;
+  }
+  mutable int reads = 0;
+
+ private:
+  platform::UtcDateTime moment_;
+};
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
+    names.push_back(entry.name);
+  }
+  return names;
+}
+
+TEST(MonthName, EnglishNamesForOneToTwelveAndNothingElse) {
+  const std::vector<std::string> names = {"January",   "February", "March",    "April",
+                                          "May",       "June",     "July",     "August",
+                                          "September", "October",  "November", "December"};
+  for (int month = 1; month <= 12; ++month) {
+    EXPECT_EQ(GetMonthName(month), names[static_cast<std::size_t>(month - 1)]);
+  }
+  for (const int outside : {0, 13, -1, -12}) {
+    EXPECT_EQ(GetMonthName(outside), "") << outside;
+  }
+}
+
+TEST(DateText, DayMonthNameAndYearWithoutLeadingZeros) {
+  const struct {
+    int year, month, day;
+    const char* text;
+  } cases[] = {
+      {2011, 3, 5, "5 March 2011"},
+      {2011, 6, 7, "7 June 2011"},
+      {2024, 12, 31, "31 December 2024"},
+      {2009, 1, 10, "10 January 2009"},
+      {987, 10, 1, "1 October 987"},
+      {2011, 13, 5, "5  2011"},  // a month out of range leaves its place empty
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(GetDateText(FixedClock(test.year, test.month, test.day)), test.text);
+  }
+}
+
+// Fourteen hours east of Greenwich the local date is a day ahead for ten hours of each UTC day,
+// twelve hours west a day behind for the other twelve: at any time one of them differs.
+TEST(DateText, TheSystemClockGivesTheUtcDate) {
+  const auto utcText = [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm fields{};
+    ::gmtime_r(&now, &fields);
+    return std::to_string(fields.tm_mday) + " " + GetMonthName(fields.tm_mon + 1) + " " +
+           std::to_string(fields.tm_year + 1900);
+  };
+  for (const char* zoneName : {"XXX-14", "YYY+12"}) {
+    testing::ScopedTimeZone zone(zoneName);
+    const std::string before = utcText();
+    const std::string text = GetDateText();
+    const std::string after = utcText();
+    EXPECT_TRUE(text == before || text == after) << zoneName << ": " << text;
+  }
+}
+
+TEST(RunFolderName, TakesTheFirstFreeNameCountingFromZeroAndCreatesNothing) {
+  const struct {
+    const char* title;
+    std::vector<std::string> taken;  // a trailing "/" plants a folder, otherwise a file
+    std::string expected;
+  } cases[] = {
+      {"free", {}, "Rec_5 March 2011/"},
+      {"a folder of the name", {"Rec_5 March 2011/"}, "Rec_5 March 2011(0)/"},
+      {"a file of the name", {"Rec_5 March 2011"}, "Rec_5 March 2011(0)/"},
+      {"two taken", {"Rec_5 March 2011/", "Rec_5 March 2011(0)/"}, "Rec_5 March 2011(1)/"},
+      {"a gap is filled", {"Rec_5 March 2011/", "Rec_5 March 2011(1)/"}, "Rec_5 March 2011(0)/"},
+      {"only a numbered one", {"Rec_5 March 2011(0)/"}, "Rec_5 March 2011/"},
+      {"another day", {"Rec_4 March 2011/", "Rec_5 March 20110/"}, "Rec_5 March 2011/"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.title);
+    ScratchFolder destination;
+    for (const std::string& name : test.taken) {
+      if (name.ends_with("/")) {
+        ASSERT_TRUE(platform::CreateFolder(destination / name));
+      } else {
+        WriteFileBytes(destination / name, "taken");
+      }
+    }
+    const std::vector<std::string> before = Names(destination.Path());
+    const FixedClock clock(2011, 3, 5);
+
+    EXPECT_EQ(MakeOutputRootPath(destination.Path() + "/", clock), destination / test.expected);
+    EXPECT_EQ(Names(destination.Path()), before);
+    // The date is read once for all the tries.
+    EXPECT_EQ(clock.reads, 1);
+  }
+}
+
+TEST(RunFolderName, ADestinationAtTheRootGetsNoDoubledSeparator) {
+  ASSERT_FALSE(platform::PathExists("/Rec_7 June 2011"));
+  EXPECT_EQ(MakeOutputRootPath("/", FixedClock(2011, 6, 7)), "/Rec_7 June 2011/");
+}
+
+// A destination that claims every number does not hold the command: it gets no folder at all.
+TEST(RunFolderName, GivesNoNameWhenEveryNumberIsTaken) {
+  ScratchFolder destination;
+  WriteFileBytes(destination / "Rec_5 March 2011", "");
+  for (int n = 0; n < 10000; ++n) {
+    WriteFileBytes(destination / ("Rec_5 March 2011(" + std::to_string(n) + ")"), "");
+  }
+  EXPECT_EQ(MakeOutputRootPath(destination.Path() + "/", FixedClock(2011, 3, 5)), "");
+
+  platform::RemoveFile(destination / "Rec_5 March 2011(9999)");
+  EXPECT_EQ(MakeOutputRootPath(destination.Path() + "/", FixedClock(2011, 3, 5)),
+            destination / "Rec_5 March 2011(9999)/");
+}
+
+}  // namespace
+}  // namespace wexolt

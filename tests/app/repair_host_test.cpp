@@ -1,0 +1,372 @@
+#include "app/repair_host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/image_control.h"
+#include "platform/text_encoding.h"
+#include "salvage/doc/folder_utils.h"
+#include "salvage/docx/zip_fixture.h"
+#include "support/bmp_fixture.h"
+#include "support/planted_files.h"
+#include "support/private_temp_scope.h"
+#include "support/recording_reports.h"
+#include "support/recording_word.h"
+#include "support/scratch_folder.h"
+
+namespace wexolt {
+namespace {
+
+using testing::Exists;
+using testing::Plant;
+using testing::ReadFileBytes;
+using testing::RecordingWord;
+using testing::ScratchFolder;
+using testing::WordScript;
+
+constexpr char kTimerSet[] = "timer set";
+constexpr char kTimerKilled[] = "timer killed";
+
+// The host's timer calls and the engines' status texts in one log, so that their order shows.
+using OrderLog = std::vector<std::string>;
+
+class LoggingStatusWindow final : public platform::StatusWindow {
+ public:
+  explicit LoggingStatusWindow(OrderLog& log) : log_(log) {}
+  void SetText(std::string_view text) override {
+    text_ = text;
+    log_.push_back("status: " + text_);
+  }
+  std::string GetText() const override { return text_; }
+
+ private:
+  OrderLog& log_;
+  std::string text_;
+};
+
+class FakeHost final : public CRepairHost {
+ public:
+  explicit FakeHost(OrderLog& log) : log_(log) {}
+  void SetPopupTimer() override {
+    log_.push_back(kTimerSet);
+    if (onSet) onSet();
+  }
+  void KillPopupTimer() override {
+    log_.push_back(kTimerKilled);
+    if (onKill) onKill();
+  }
+
+  // Run right after the timer call is logged, to look at the files at that moment.
+  std::function<void()> onSet;
+  std::function<void()> onKill;
+
+ private:
+  OrderLog& log_;
+};
+
+// The status texts of each stretch with the timer armed; unbalanced calls leave `balanced` false.
+struct TimerStretches {
+  std::vector<std::vector<std::string>> armed;
+  std::vector<std::string> unarmed;
+  bool balanced = true;
+};
+
+TimerStretches SplitByTimer(const OrderLog& log) {
+  TimerStretches stretches;
+  bool on = false;
+  for (const std::string& entry : log) {
+    if (entry == kTimerSet || entry == kTimerKilled) {
+      const bool arming = entry == kTimerSet;
+      stretches.balanced = stretches.balanced && arming != on;
+      on = arming;
+      if (arming) {
+        stretches.armed.emplace_back();
+      }
+    } else if (on) {
+      stretches.armed.back().push_back(entry);
+    } else {
+      stretches.unarmed.push_back(entry);
+    }
+  }
+  stretches.balanced = stretches.balanced && !on;
+  return stretches;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
+    names.push_back(entry.name);
+  }
+  return names;
+}
+
+// Text blocks the raw-text reading keeps, with no byte that starts a picture signature.
+std::string Words() {
+  std::string bytes;
+  while (bytes.size() < 1024) {
+    bytes += "the quick brown fox jumps over the lazy dog ";
+  }
+  bytes.resize(1024);
+  return bytes;
+}
+
+// A package whose central directory is lost and whose only salvage is its picture.
+std::string PackageWithOnlyAPicture() {
+  testing::ZipFixture package;
+  package.AddDeflated("[Content_Types].xml", "<Types/>");
+  package.AddDeflated("word/media/image1.png", "\x89PNG\r\n\x1A\n picture bytes");
+  return package.Finish(false);
+}
+
+class RepairHostTest : public ::testing::Test {
+ protected:
+  RepairHostTest() { host_.m_pImageControl = &image_; }
+
+  // The worker loop makes the folder, ending in the separator, before it calls the driver.
+  std::string MakeOutputFolder(const std::string& path) {
+    const std::string folder = path + "/";
+    CPathMaker().CreatePath(folder);
+    return folder;
+  }
+
+  bool Repair(const std::string& name, const std::string& bytes) {
+    source_ = inputs_ / name;
+    testing::WriteFileBytes(source_, bytes);
+    output_ = MakeOutputFolder(runs_ / name);
+    return host_.RepairFile(source_, &progress_, &status_, output_, &packageFiles_);
+  }
+
+  // No raw text can be written once the binary engine's scratch folder cannot be made.
+  void BlockRawText() { Plant(temp_.PrivateFolder() + "qiltemp", "in the way"); }
+
+  testing::PrivateTempScope temp_;
+  ScratchFolder inputs_;
+  ScratchFolder runs_;
+  OrderLog log_;
+  LoggingStatusWindow status_{log_};
+  testing::RecordingProgressBar progress_;
+  CAxImage image_{std::make_shared<platform::ImageControl>()};
+  FakeHost host_{log_};
+  std::vector<std::string> packageFiles_;
+  std::string source_;
+  std::string output_;
+};
+
+TEST_F(RepairHostTest, TheBinaryPathRunsUnderTheTimerUntilItsEngineIsGoneAndEndsWithDone) {
+  std::optional<bool> scratchLeftAtKill;
+  host_.onKill = [&] { scratchLeftAtKill = Exists(temp_.PrivateFolder() + "qiltemp"); };
+
+  EXPECT_TRUE(Repair("report.doc", Words()));
+
+  // Without the word processor each raw-text document is a copy of its text.
+  EXPECT_EQ(Names(output_),
+            (std::vector<std::string>{"report.doc_RAW(2).doc.txt", "report.doc_RAW.doc.txt"}));
+  EXPECT_NE(ReadFileBytes(output_ + "report.doc_RAW.doc.txt").find("quick brown fox"),
+            std::string::npos);
+  const TimerStretches stretches = SplitByTimer(log_);
+  EXPECT_TRUE(stretches.balanced);
+  ASSERT_EQ(stretches.armed.size(), 1u);
+  EXPECT_TRUE(stretches.unarmed.empty());
+  EXPECT_EQ(stretches.armed[0].front(), "status: Extracting images...\r\n");
+  EXPECT_EQ(stretches.armed[0].back(), "status: Done");
+  // The engine was destroyed, its scratch folder with it, before the timer was killed.
+  EXPECT_EQ(scratchLeftAtKill, false);
+  EXPECT_TRUE(packageFiles_.empty());
+}
+
+TEST_F(RepairHostTest, RawTextDocumentsTakeTheExtensionOfTheWordProcessorAskedEachTime) {
+  const struct {
+    const char* version;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"16.0", {"report.doc", "report.doc_RAW(2).docx", "report.doc_RAW.docx"}},
+      {"12.0", {"report.doc", "report.doc_RAW(2).docx", "report.doc_RAW.docx"}},
+      {"11.0", {"report.doc", "report.doc_RAW(2).doc", "report.doc_RAW.doc"}},
+  };
+  for (const auto& word : cases) {
+    SCOPED_TRACE(word.version);
+    WordScript script;
+    script.version = word.version;
+    RecordingWord server(script);
+    source_ = inputs_ / "report.doc";
+    testing::WriteFileBytes(source_, Words());
+    output_ = MakeOutputFolder(runs_ / word.version);
+
+    EXPECT_TRUE(host_.RepairFile(source_, &progress_, &status_, output_, &packageFiles_));
+
+    // The input as the word processor saved it, then the two raw-text documents.
+    EXPECT_EQ(Names(output_), word.names);
+    const std::vector<std::string> calls = server.Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Application.Version"), 2);
+  }
+}
+
+TEST_F(RepairHostTest, ARawTextDocumentPathOverTwoHundredFiftyFiveCharactersTakesTheFallBackName) {
+  const struct {
+    std::size_t firstNameLength;  // of the folder + "report.doc_RAW.doc", in characters
+    const char* padding;
+    std::vector<std::string> names;
+  } cases[] = {
+      // Characters count, not bytes: this path is far longer than 255 bytes.
+      {255, "\xC3\xA9", {"SlvFile(2).Doc.txt", "report.doc_RAW.doc.txt"}},
+      {256, "a", {"SlvFile(2).Doc.txt", "SlvFile.Doc.txt"}},
+  };
+  const std::string_view nameAndSuffix = "report.doc_RAW.doc";
+  for (const auto& length : cases) {
+    SCOPED_TRACE(length.firstNameLength);
+    // Folder names are kept well below the file system's limit on one name.
+    std::string folder = runs_ / std::to_string(length.firstNameLength);
+    const std::size_t used = platform::CountCharacters(folder) + 1 + nameAndSuffix.size();
+    ASSERT_LT(used, length.firstNameLength);
+    for (std::size_t i = 0; i < length.firstNameLength - used; ++i) {
+      folder += i % 50 == 0 ? std::string("/") : std::string(length.padding);
+    }
+    source_ = inputs_ / "report.doc";
+    testing::WriteFileBytes(source_, Words());
+    output_ = MakeOutputFolder(folder);
+    ASSERT_EQ(platform::CountCharacters(output_ + std::string(nameAndSuffix)),
+              length.firstNameLength);
+
+    EXPECT_TRUE(host_.RepairFile(source_, &progress_, &status_, output_, &packageFiles_));
+
+    EXPECT_EQ(Names(output_), length.names);
+  }
+}
+
+TEST_F(RepairHostTest, TheBinaryVerdictCountsCarvedPicturesAndDeletesAFolderLeftEmpty) {
+  BlockRawText();
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool done;
+  } cases[] = {
+      {"picture.doc", Words() + testing::MakeBmp(4, 4), true},
+      {"nothing.doc", Words(), false},
+      {"empty.doc", "", false},
+  };
+  for (const auto& file : cases) {
+    SCOPED_TRACE(file.name);
+    log_.clear();
+
+    EXPECT_EQ(Repair(file.name, file.bytes), file.done);
+
+    if (file.done) {
+      EXPECT_EQ(Names(output_), std::vector<std::string>{"pictures"});
+      EXPECT_EQ(Names(output_ + "pictures/"), std::vector<std::string>{"Image0.Jpg"});
+    } else {
+      EXPECT_FALSE(Exists(output_));
+    }
+    // "Done" even when nothing was salvaged.
+    ASSERT_GE(log_.size(), 2u);
+    EXPECT_EQ(log_[log_.size() - 2], "status: Done");
+  }
+  EXPECT_TRUE(packageFiles_.empty());
+}
+
+TEST_F(RepairHostTest, APackageThatLeavesNoFileFallsBackToTheBinaryPath) {
+  EXPECT_TRUE(Repair("notes.docx", Words()));
+
+  EXPECT_EQ(Names(output_), (std::vector<std::string>{"notes.docx_RAW(2).doc.txt",
+                                                      "notes.docx_RAW.doc.txt"}));
+  EXPECT_EQ(packageFiles_, std::vector<std::string>{source_});
+  // The timer went off after the package engine and was armed again for the binary path.
+  const TimerStretches stretches = SplitByTimer(log_);
+  EXPECT_TRUE(stretches.balanced);
+  ASSERT_EQ(stretches.armed.size(), 2u);
+  EXPECT_EQ(stretches.armed[0].front(), "status: Opening file..");
+  EXPECT_EQ(stretches.armed[1].back(), "status: Done");
+  EXPECT_TRUE(stretches.unarmed.empty());
+}
+
+TEST_F(RepairHostTest, OnTheFallBackOnlyThePackageMediaAndTheFolderItselfCount) {
+  BlockRawText();
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool done;
+  } cases[] = {
+      // The binary path carves the picture, but a package is not judged by carved pictures.
+      {"picture.docx", testing::MakeBmp(4, 4), false},
+      {"media.docx", PackageWithOnlyAPicture(), true},
+  };
+  for (const auto& file : cases) {
+    SCOPED_TRACE(file.name);
+    log_.clear();
+    std::vector<std::string> carvedAtLastKill;
+    host_.onKill = [&] {
+      carvedAtLastKill.clear();
+      ListFolderFiles(output_ + "pictures/", &carvedAtLastKill);
+    };
+
+    EXPECT_EQ(Repair(file.name, file.bytes), file.done);
+
+    EXPECT_EQ(SplitByTimer(log_).armed.size(), 2u) << "the binary path ran as well";
+    if (file.done) {
+      EXPECT_TRUE(Exists(output_ + "Media/image1.png"));
+    } else {
+      EXPECT_EQ(carvedAtLastKill, std::vector<std::string>{output_ + "pictures/Image0.Jpg"});
+      EXPECT_FALSE(Exists(output_)) << "the folder goes, pictures included";
+    }
+  }
+}
+
+TEST_F(RepairHostTest, EveryFileThatTakesThePackagePathIsListedWhetherDoneOrFailed) {
+  BlockRawText();
+  packageFiles_ = {"listed before"};
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool done;
+    bool listed;
+  } cases[] = {
+      {"media.docx", PackageWithOnlyAPicture(), true, true},
+      {"words.doc", Words(), false, false},
+      {"picture.DOCM", testing::MakeBmp(4, 4), false, true},
+      {"zip.bin", "PK" + Words(), false, true},
+      // Without a "." the whole path stands for the extension.
+      {"zipped", "PK" + Words(), false, true},
+  };
+  std::vector<std::string> listed = packageFiles_;
+  for (const auto& file : cases) {
+    SCOPED_TRACE(file.name);
+    EXPECT_EQ(Repair(file.name, file.bytes), file.done);
+    if (file.listed) {
+      listed.push_back(source_);
+    }
+    EXPECT_EQ(packageFiles_, listed);
+  }
+}
+
+TEST_F(RepairHostTest, ThePackageEngineAloneRunsUnderTheTimer) {
+  RecordingWord word;
+  // Scratch an earlier run left behind; making the engine clears it.
+  const std::string staleScratch = temp_.PrivateFolder() + "TempDirPemby/word/document.xml";
+  Plant(staleScratch, "<w:document/>");
+  std::optional<bool> staleAtSet;
+  host_.onSet = [&] { staleAtSet = Exists(staleScratch); };
+  // A word processor that shows up after the timer went off is ended when the engine goes.
+  host_.onKill = [&] { word.StartStrayInstance(); };
+
+  // The word processor saves the input as it is, so there is no fall-back.
+  EXPECT_TRUE(Repair("notes.docx", Words()));
+
+  EXPECT_EQ(Names(output_), std::vector<std::string>{"notes.docx"});
+  const TimerStretches stretches = SplitByTimer(log_);
+  EXPECT_TRUE(stretches.balanced);
+  ASSERT_EQ(stretches.armed.size(), 1u);
+  EXPECT_EQ(stretches.armed[0].front(), "status: Opening file..");
+  EXPECT_TRUE(stretches.unarmed.empty());
+  EXPECT_EQ(staleAtSet, false);
+  EXPECT_FALSE(word.AnyWindowOpen());
+}
+
+}  // namespace
+}  // namespace wexolt

@@ -1,0 +1,662 @@
+#include "app/repair_job.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/repair_host.h"
+#include "app/status_colours.h"
+#include "platform/file_system.h"
+#include "platform/text_encoding.h"
+#include "salvage/docx/zip_fixture.h"
+#include "support/bmp_fixture.h"
+#include "support/child_process.h"
+#include "support/planted_files.h"
+#include "support/private_temp_scope.h"
+#include "support/recording_reports.h"
+#include "support/recording_word.h"
+#include "support/scratch_folder.h"
+
+namespace wexolt {
+namespace {
+
+using testing::Plant;
+using testing::ReadFileBytes;
+using testing::ScratchFolder;
+using testing::WriteFileBytes;
+
+constexpr char kSkipText[] = "Select diffrent save location  as destination path length is too big";
+constexpr char kFinished[] = "Repairing process has been done.";
+constexpr char kStopped[] = "Process stopped by user.";
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
+    names.push_back(entry.name);
+  }
+  return names;
+}
+
+// A status list and the texts around it that keep every call in one log, in order:
+//   "hide", "file:<text>", "status <row>:<text>", "path <row>:<text>", "image <row>:<n>",
+//   "play", "stop", "result:<run folder>", "notice:<file>|<file>...", "message:<text>".
+class RecordingRunView final : public RepairRunView {
+ public:
+  struct Row {
+    std::string path;
+    std::string status;
+    int image = kRowImagePending;
+  };
+
+  void AddRow(std::string path) { rows.push_back({std::move(path), "", kRowImagePending}); }
+
+  int RowCount() const override { return static_cast<int>(rows.size()); }
+  std::string RowPath(int row) const override { return rows.at(Index(row)).path; }
+  void SetRowPath(int row, std::string_view text) override {
+    rows.at(Index(row)).path = text;
+    Log("path " + std::to_string(row) + ":" + std::string(text));
+  }
+  void SetRowStatus(int row, std::string_view text) override {
+    rows.at(Index(row)).status = text;
+    Log("status " + std::to_string(row) + ":" + std::string(text));
+  }
+  void SetRowImage(int row, int image) override {
+    rows.at(Index(row)).image = image;
+    Log("image " + std::to_string(row) + ":" + std::to_string(image));
+  }
+  void SetFileText(std::string_view text) override { Log("file:" + std::string(text)); }
+  void PlayAnimation() override { Log("play"); }
+  void StopAnimation() override { Log("stop"); }
+  void HideSavedLocation() override { Log("hide"); }
+  void ShowResult(std::string_view runFolder) override { Log("result:" + std::string(runFolder)); }
+  void ShowPackageNotice(const std::vector<std::string>& packageFiles) override {
+    std::string joined;
+    for (const std::string& file : packageFiles) {
+      joined += (joined.empty() ? "" : "|") + file;
+    }
+    Log("notice:" + joined);
+  }
+  void ShowMessage(std::string_view text) override { Log("message:" + std::string(text)); }
+  platform::StatusWindow* StatusText() override { return &status; }
+  platform::ProgressBar* ProgressBar() override { return &progress; }
+
+  std::vector<Row> rows;
+  std::vector<std::string> events;
+  // Called after each call is logged, on the worker's own thread: the test acts mid-run here.
+  std::function<void(const std::string& event)> onEvent;
+  testing::RecordingStatusWindow status;
+  testing::RecordingProgressBar progress;
+
+ private:
+  static std::size_t Index(int row) { return static_cast<std::size_t>(row); }
+
+  void Log(std::string event) {
+    events.push_back(event);
+    if (onEvent) {
+      onEvent(events.back());
+    }
+  }
+};
+
+// Counts the driver's timer arms: every file the driver runs arms it at least once.
+class CountingHost final : public CRepairHost {
+ public:
+  void SetPopupTimer() override { ++arms; }
+  void KillPopupTimer() override {}
+  int arms = 0;
+};
+
+std::string Status(int row, std::string_view text) {
+  return "status " + std::to_string(row) + ":" + std::string(text);
+}
+
+using Events = std::vector<std::string>;
+
+Events Processing(int row, const std::string& path) {
+  return {"file:Processing File:" + path, Status(row, "Processing..."), "play"};
+}
+
+Events DoneRow(int row, const std::string& path, const std::string& folder) {
+  Events events = Processing(row, path);
+  events.insert(events.end(), {"image " + std::to_string(row) + ":1", Status(row, "Done"),
+                               "file:" + folder, "stop"});
+  return events;
+}
+
+Events FailedRow(int row, const std::string& path) {
+  Events events = Processing(row, path);
+  events.insert(events.end(),
+                {"image " + std::to_string(row) + ":2", Status(row, "Failed"), "stop"});
+  return events;
+}
+
+Events SkippedRow(int row, const std::string& path) {
+  Events events = Processing(row, path);
+  events.insert(events.end(),
+                {"path " + std::to_string(row) + ":" + kSkipText, Status(row, ""), "stop"});
+  return events;
+}
+
+Events RunEvents(const std::string& runFolder, const std::vector<Events>& rows,
+                 const std::vector<std::string>& closing) {
+  Events events = {"hide"};
+  for (const Events& row : rows) {
+    events.insert(events.end(), row.begin(), row.end());
+  }
+  events.push_back("result:" + runFolder);
+  events.insert(events.end(), closing.begin(), closing.end());
+  return events;
+}
+
+std::string Message(std::string_view text) { return "message:" + std::string(text); }
+
+// One 512-byte block of text, as the raw-text reading takes it whole.
+std::string TextBlock(std::string text) {
+  text.resize(512, '\0');
+  return text;
+}
+
+// Runs the loop through the real per-file driver with the word processor missing: a binary input
+// always yields its raw-text copies, so it is done unless the raw text is blocked.
+class RepairLoopTest : public ::testing::Test {
+ protected:
+  RepairLoopTest() {
+    job_.m_strRunFolder = runs_.Path() + "/Rec_5 March 2011/";
+    platform::CreateFolder(job_.m_strRunFolder);
+    g_pRepairHost = &host_;
+    g_strCurrentOutputFolder = "left from an earlier run";
+  }
+  ~RepairLoopTest() override { g_pRepairHost = nullptr; }
+
+  // Writes an input under its own folder of the inputs and lists it as the view's next row.
+  std::string AddInput(const std::string& relativePath,
+                       const std::string& bytes = TextBlock("plain words of a damaged file")) {
+    const std::string path = inputs_ / relativePath;
+    Plant(path, bytes);
+    view_.AddRow(path);
+    return path;
+  }
+
+  std::string RunFolder() const { return job_.m_strRunFolder; }
+
+  // The binary engine cannot make its scratch folder, so a binary input gives no raw text.
+  void BlockRawText() { Plant(temp_.PrivateFolder() + "qiltemp", "in the way"); }
+  void UnblockRawText() { platform::RemoveFile(temp_.PrivateFolder() + "qiltemp"); }
+
+  void RunLoop() {
+    job_.RunRepairLoop(view_);
+    EXPECT_FALSE(job_.m_bBusy);
+  }
+
+  testing::PrivateTempScope temp_;
+  ScratchFolder inputs_;
+  ScratchFolder runs_;
+  RecordingRunView view_;
+  CountingHost host_;
+  CRepairJob job_;
+};
+
+TEST_F(RepairLoopTest, EachRowGoesThroughTheDriverAndShowsHowItEnded) {
+  const std::string first = AddInput("first.doc", TextBlock("the first file's words"));
+  const std::string second = AddInput("second.doc");
+  const std::string third = AddInput("third.doc", TextBlock("the third file's words"));
+  std::vector<bool> busyAtMessage;
+  view_.onEvent = [&](const std::string& event) {
+    if (event == Status(1, "Processing...")) {
+      BlockRawText();
+    } else if (event == Status(2, "Processing...")) {
+      UnblockRawText();
+    } else if (event.starts_with("message:")) {
+      busyAtMessage.push_back(job_.m_bBusy);
+    }
+  };
+
+  RunLoop();
+
+  EXPECT_EQ(view_.events,
+            RunEvents(RunFolder(),
+                      {DoneRow(0, first, RunFolder() + "first.doc/"), FailedRow(1, second),
+                       DoneRow(2, third, RunFolder() + "third.doc/")},
+                      {Message(kFinished)}));
+  // The dialog may not close before the closing message has been shown.
+  EXPECT_EQ(busyAtMessage, std::vector<bool>{true});
+  EXPECT_EQ(host_.arms, 3);
+  // A failed file leaves no folder; the others hold what the driver wrote for them.
+  EXPECT_EQ(Names(RunFolder()), (std::vector<std::string>{"first.doc", "third.doc"}));
+  EXPECT_EQ(ReadFileBytes(RunFolder() + "third.doc/third.doc_RAW.doc.txt"),
+            "the third file's words");
+  EXPECT_EQ(g_strCurrentOutputFolder, RunFolder() + "third.doc/");
+  // The engines reported through the view's own status text.
+  ASSERT_FALSE(view_.status.Texts().empty());
+  EXPECT_EQ(view_.status.Texts().back(), "Done");
+}
+
+TEST_F(RepairLoopTest, FilesOfOneNameGetNumberedFoldersInTheOrderOfTheRows) {
+  const std::string paths[] = {
+      AddInput("one/report.doc", TextBlock("words of the first report")),
+      AddInput("two/report.doc", TextBlock("words of the second report")),
+      AddInput("three/report.doc", TextBlock("words of the third report"))};
+
+  RunLoop();
+
+  const std::string folders[] = {RunFolder() + "report.doc/", RunFolder() + "report.doc(0)/",
+                                 RunFolder() + "report.doc(1)/"};
+  EXPECT_EQ(view_.events,
+            RunEvents(RunFolder(),
+                      {DoneRow(0, paths[0], folders[0]), DoneRow(1, paths[1], folders[1]),
+                       DoneRow(2, paths[2], folders[2])},
+                      {Message(kFinished)}));
+  // Each file's salvage went into its own folder.
+  EXPECT_EQ(ReadFileBytes(folders[0] + "report.doc_RAW.doc.txt"), "words of the first report");
+  EXPECT_EQ(ReadFileBytes(folders[1] + "report.doc_RAW.doc.txt"), "words of the second report");
+  EXPECT_EQ(ReadFileBytes(folders[2] + "report.doc_RAW.doc.txt"), "words of the third report");
+}
+
+TEST(FileOutputFolder, TakesTheFirstFreeNameCountingFromZero) {
+  const struct {
+    const char* title;
+    std::vector<std::string> taken;  // a trailing "/" plants a folder, "@" a dangling link
+    std::string expected;
+  } cases[] = {
+      {"free", {}, "a.doc/"},
+      {"a folder of the name", {"a.doc/"}, "a.doc(0)/"},
+      {"a plain file of the name", {"a.doc"}, "a.doc(0)/"},
+      {"a dangling link of the name", {"@a.doc"}, "a.doc(0)/"},
+      {"two taken", {"a.doc/", "a.doc(0)/"}, "a.doc(1)/"},
+      {"a gap is filled", {"a.doc/", "a.doc(1)/"}, "a.doc(0)/"},
+      {"only a numbered one", {"a.doc(0)/"}, "a.doc/"},
+      {"another name", {"b.doc/", "a.doc.txt"}, "a.doc/"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.title);
+    ScratchFolder run;
+    for (const std::string& name : test.taken) {
+      if (name.starts_with("@")) {
+        ASSERT_EQ(::symlink((run / "nowhere").c_str(), (run / name.substr(1)).c_str()), 0);
+      } else if (name.ends_with("/")) {
+        ASSERT_TRUE(platform::CreateFolder(run / name));
+      } else {
+        WriteFileBytes(run / name, "taken");
+      }
+    }
+    const std::vector<std::string> before = Names(run.Path());
+
+    EXPECT_EQ(MakeFileOutputFolder(run.Path() + "/", "a.doc"), run / test.expected);
+    EXPECT_EQ(Names(run.Path()), before) << "nothing is made";
+  }
+}
+
+TEST(FileOutputFolder, GivesNoFolderWithoutARunFolder) {
+  EXPECT_EQ(MakeFileOutputFolder("", "a.doc"), "");
+  ScratchFolder run;
+  EXPECT_EQ(MakeFileOutputFolder(run.Path(), "a.doc"), "") << "no trailing separator";
+}
+
+// A folder whose every number is taken does not hold the worker: the file fails and the run
+// goes on with the next one.
+TEST_F(RepairLoopTest, AFileWithoutAFreeFolderNameFailsWithoutTheDriver) {
+  WriteFileBytes(RunFolder() + "a.doc", "taken");
+  for (int n = 0; n < 10000; ++n) {
+    WriteFileBytes(RunFolder() + "a.doc(" + std::to_string(n) + ")", "");
+  }
+  EXPECT_EQ(MakeFileOutputFolder(RunFolder(), "a.doc"), "");
+  const std::string a = AddInput("a.doc");
+  const std::string b = AddInput("b.doc");
+  std::optional<int> armsAfterFirst;
+  view_.onEvent = [&](const std::string& event) {
+    if (event == Status(1, "Processing...")) {
+      armsAfterFirst = host_.arms;
+    }
+  };
+
+  RunLoop();
+
+  EXPECT_EQ(view_.events,
+            RunEvents(RunFolder(), {FailedRow(0, a), DoneRow(1, b, RunFolder() + "b.doc/")},
+                      {Message(kFinished)}));
+  EXPECT_EQ(armsAfterFirst, 0);
+  EXPECT_EQ(Names(RunFolder()).size(), 10002u);
+  // The last number is still tried.
+  platform::RemoveFile(RunFolder() + "a.doc(9999)");
+  EXPECT_EQ(MakeFileOutputFolder(RunFolder(), "a.doc"), RunFolder() + "a.doc(9999)/");
+}
+
+// The limit counts characters, not bytes, of the folder path: 245 are processed, 246 skipped.
+// A skipped file makes no folder, is not run and does not count as a package.
+TEST_F(RepairLoopTest, AFolderPathOverTheLimitSkipsTheFileAndTheRunGoesOn) {
+  job_.m_strRunFolder = runs_.Path() + "/" + std::string(120, 'r') + "/";
+  const std::size_t runCharacters = platform::CountCharacters(RunFolder());
+  // A name of repeated letters with the given ending whose folder path has `total` characters.
+  const auto nameFor = [&](std::size_t total, const std::string& letter, const std::string& end) {
+    std::string name;
+    for (std::size_t i = 0; i < total - runCharacters - 1 - end.size(); ++i) {
+      name += letter;
+    }
+    return name + end;
+  };
+  const std::string atLimit = nameFor(245, "a", ".doc");
+  const std::string wideAtLimit = nameFor(245, "\xC3\xA9", ".doc");  // "é", two bytes each
+  const std::string overLimit = nameFor(246, "b", ".doc");
+  const std::string packageOverLimit = nameFor(246, "c", ".docx");
+  ASSERT_EQ(platform::CountCharacters(RunFolder() + wideAtLimit + "/"), 245u);
+  ASSERT_GT((RunFolder() + wideAtLimit + "/").size(), 245u);
+
+  const std::string paths[] = {AddInput(overLimit), AddInput(atLimit), AddInput(wideAtLimit),
+                               AddInput(packageOverLimit, "PK\x03\x04 broken")};
+  std::vector<int> armsAtEachRow;
+  view_.onEvent = [&](const std::string& event) {
+    if (event.ends_with(":Processing...")) {
+      armsAtEachRow.push_back(host_.arms);
+    }
+  };
+
+  RunLoop();
+
+  // The word processor is missing, so a counted package would bring up the notice.
+  EXPECT_EQ(
+      view_.events,
+      RunEvents(RunFolder(),
+                {SkippedRow(0, paths[0]), DoneRow(1, paths[1], RunFolder() + atLimit + "/"),
+                 DoneRow(2, paths[2], RunFolder() + wideAtLimit + "/"), SkippedRow(3, paths[3])},
+                {Message(kFinished)}));
+  EXPECT_EQ(armsAtEachRow, (std::vector<int>{0, 0, 1, 2}));
+  EXPECT_EQ(host_.arms, 2);
+  EXPECT_EQ(Names(RunFolder()), (std::vector<std::string>{atLimit, wideAtLimit}));
+  for (const std::size_t skipped : {0u, 3u}) {
+    EXPECT_EQ(view_.rows[skipped].path, kSkipText);
+    EXPECT_EQ(view_.rows[skipped].status, "");
+    EXPECT_EQ(view_.rows[skipped].image, kRowImagePending);
+  }
+  // The folder of the file in hand is known before its length is judged.
+  EXPECT_EQ(g_strCurrentOutputFolder, RunFolder() + packageOverLimit + "/");
+}
+
+// A stop confirmed while a file runs lets that file finish; later rows stay as they were.
+TEST_F(RepairLoopTest, AStopRequestLetsTheFileInHandFinishAndLeavesTheRestPending) {
+  for (const int stopDuring : {0, 2}) {
+    SCOPED_TRACE(stopDuring);
+    RecordingRunView view;
+    CRepairJob job;
+    job.m_strRunFolder = RunFolder() + std::to_string(stopDuring) + "/";
+    const std::string names[] = {"a.doc", "b.doc", "c.doc"};
+    std::vector<std::string> paths;
+    for (const std::string& name : names) {
+      paths.push_back(inputs_ / name);
+      WriteFileBytes(paths.back(), "words");
+      view.AddRow(paths.back());
+    }
+    view.onEvent = [&](const std::string& event) {
+      if (event == Status(stopDuring, "Processing...")) {
+        job.m_bStopRequested = true;
+      }
+    };
+
+    job.RunRepairLoop(view);
+
+    std::vector<Events> rows;
+    for (int row = 0; row <= stopDuring; ++row) {
+      const auto at = static_cast<std::size_t>(row);
+      rows.push_back(DoneRow(row, paths[at], job.m_strRunFolder + names[at] + "/"));
+    }
+    EXPECT_EQ(view.events, RunEvents(job.m_strRunFolder, rows, {Message(kStopped)}));
+    for (std::size_t row = static_cast<std::size_t>(stopDuring) + 1; row < 3; ++row) {
+      EXPECT_EQ(view.rows[row].path, paths[row]);
+      EXPECT_EQ(view.rows[row].status, "");
+      EXPECT_EQ(view.rows[row].image, kRowImagePending);
+    }
+    EXPECT_FALSE(job.m_bBusy);
+  }
+}
+
+TEST_F(RepairLoopTest, ARowAddedDuringTheRunIsProcessedToo) {
+  const std::string first = AddInput("first.doc");
+  const std::string later = inputs_ / "later.doc";
+  WriteFileBytes(later, "words");
+  view_.onEvent = [&](const std::string& event) {
+    if (event == Status(0, "Processing...")) {
+      view_.AddRow(later);
+    }
+  };
+
+  RunLoop();
+
+  EXPECT_EQ(view_.events, RunEvents(RunFolder(),
+                                    {DoneRow(0, first, RunFolder() + "first.doc/"),
+                                     DoneRow(1, later, RunFolder() + "later.doc/")},
+                                    {Message(kFinished)}));
+}
+
+TEST_F(RepairLoopTest, AnEmptyRunShowsTheResultAndTheClosingMessageAtOnce) {
+  RunLoop();
+
+  EXPECT_EQ(view_.events, RunEvents(RunFolder(), {}, {Message(kFinished)}));
+  EXPECT_EQ(g_strCurrentOutputFolder, "left from an earlier run");
+  EXPECT_TRUE(Names(RunFolder()).empty());
+}
+
+TEST_F(RepairLoopTest, WithoutAHostEveryFileFailsAndNoFolderIsMade) {
+  g_pRepairHost = nullptr;
+  const std::string a = AddInput("a.doc");
+  const std::string b = AddInput("b.docx", "PK\x03\x04 broken");
+
+  RunLoop();
+
+  EXPECT_EQ(view_.events,
+            RunEvents(RunFolder(), {FailedRow(0, a), FailedRow(1, b)}, {Message(kFinished)}));
+  EXPECT_TRUE(Names(RunFolder()).empty());
+}
+
+// The notice lists the files that took the package path, done or failed, when the word processor
+// is older than 12.0 or cannot be started; it comes between the result view and the message.
+TEST_F(RepairLoopTest, ThePackageNoticeFollowsThePackagesAndTheWordProcessorsVersion) {
+  const struct {
+    const char* title;
+    std::optional<std::string> wordVersion;  // none: the word processor cannot be started
+    std::vector<std::string> inputs;
+    std::vector<std::string> notice;  // empty: no notice
+    bool failing = false;             // no raw text, so every file here fails
+  } cases[] = {
+      {"no word processor, packages among the files",
+       std::nullopt,
+       {"a.doc", "b.docx", "c.docm"},
+       {"b.docx", "c.docm"}},
+      {"no word processor, a package that failed", std::nullopt, {"b.docx"}, {"b.docx"}, true},
+      {"no word processor, no package", std::nullopt, {"a.doc"}, {}},
+      {"version 11.0", "11.0", {"b.docx"}, {"b.docx"}},
+      {"version 12.0", "12.0", {"b.docx"}, {}},
+      {"version 16.0", "16.0", {"a.doc", "b.docx"}, {}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.title);
+    std::optional<testing::RecordingWord> word;
+    if (test.wordVersion) {
+      word.emplace();
+      word->Script().version = *test.wordVersion;
+    }
+    if (test.failing) {
+      BlockRawText();
+    }
+    RecordingRunView view;
+    CRepairJob job;
+    job.m_strRunFolder = RunFolder() + test.title + "/";
+    for (const std::string& name : test.inputs) {
+      const std::string path = inputs_ / name;
+      WriteFileBytes(path, name.ends_with(".doc") ? "words" : "PK\x03\x04 broken");
+      view.AddRow(path);
+    }
+
+    job.RunRepairLoop(view);
+
+    Events closing = {"result:" + job.m_strRunFolder};
+    if (!test.notice.empty()) {
+      std::string listed;
+      for (const std::string& name : test.notice) {
+        listed += (listed.empty() ? "" : "|") + (inputs_ / name);
+      }
+      closing.push_back("notice:" + listed);
+    }
+    closing.push_back(Message(kFinished));
+    ASSERT_GE(view.events.size(), closing.size());
+    EXPECT_EQ(
+        Events(view.events.end() - static_cast<std::ptrdiff_t>(closing.size()), view.events.end()),
+        closing);
+    // The files did run to their end, so a missing notice is the version's doing.
+    EXPECT_EQ(std::count(view.events.begin(), view.events.end(),
+                         Status(0, test.failing ? "Failed" : "Done")),
+              1);
+    UnblockRawText();
+  }
+}
+
+TEST(StatusTextColours, OnlyTheWholeStatusWordsHaveColoursOfTheirOwn) {
+  const struct {
+    const char* text;
+    std::optional<RgbColour> colour;
+  } cases[] = {
+      {"Done", RgbColour{78, 0, 240}},
+      {"Processing...", RgbColour{0, 180, 0}},
+      {"Failed", RgbColour{255, 0, 0}},
+      {"", std::nullopt},
+      {"done", std::nullopt},
+      {"FAILED", std::nullopt},
+      {"Done ", std::nullopt},
+      {"Processing..", std::nullopt},
+      {"/home/user/Failed", std::nullopt},
+      {kSkipText, std::nullopt},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(StatusTextColour(test.text), test.colour) << '"' << test.text << '"';
+  }
+}
+
+// The end-to-end runs: the harness program over real damaged files, the word processor missing.
+
+struct HarnessResult {
+  int exitCode = -1;
+  std::string output;
+  std::string errors;
+};
+
+HarnessResult RunHarness(const std::vector<std::string>& arguments) {
+  ScratchFolder streams;
+  const std::string outputPath = streams / "stdout";
+  const std::string errorPath = streams / "stderr";
+  std::vector<std::string> words = {WEXOLT_REPAIR_HARNESS};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  HarnessResult result;
+  result.exitCode = testing::RunChildProcess(std::move(words), outputPath, errorPath);
+  result.output = ReadFileBytes(outputPath);
+  result.errors = ReadFileBytes(errorPath);
+  return result;
+}
+
+const std::string kPicture = "\x89PNG\r\n\x1A\n picture bytes";
+
+// A package whose central directory is lost: only carving finds its document and picture.
+std::string DamagedPackage() {
+  testing::ZipFixture package;
+  package.AddDeflated("[Content_Types].xml", "<Types/>");
+  package.AddDeflated("word/document.xml",
+                      "<w:document><w:body><w:p><w:r><w:t>Salvaged words</w:t></w:r></w:p>"
+                      "</w:body></w:document>");
+  package.AddDeflated("word/media/image1.png", kPicture);
+  return package.Finish(false);
+}
+
+// Pixels whose encodings hold no picture signature.
+testing::Rgb PlainPixelAt(int x, int y) {
+  return {0x64, static_cast<std::uint8_t>(30 * y), static_cast<std::uint8_t>(20 * x)};
+}
+
+constexpr char kLetterText[] = "Salvaged words of a damaged letter";
+
+// A binary document with its header wiped: a block of text, then a picture.
+std::string DamagedDocument() {
+  std::string bytes(512, '\0');
+  std::string text = kLetterText;
+  text.resize(512, '\0');
+  bytes += text;
+  bytes += testing::MakeBmp(6, 4, PlainPixelAt);
+  bytes.resize(4096, '\0');
+  return bytes;
+}
+
+TEST(RepairHarness, RepairsDamagedFilesIntoFoldersOfTheRunFolderAndSkipsOverlongOnes) {
+  testing::PrivateTempScope temp;
+  ScratchFolder inputs;
+  ScratchFolder runs;
+  const std::string letter = inputs / "letter.doc";
+  const std::string report = inputs / "report.docx";
+  const std::string overlong = inputs / (std::string(240, 'n') + ".doc");
+  WriteFileBytes(letter, DamagedDocument());
+  WriteFileBytes(report, DamagedPackage());
+  WriteFileBytes(overlong, DamagedDocument());
+  const std::string run = runs / "not yet there";
+
+  const HarnessResult result = RunHarness({run, letter, report, overlong});
+
+  ASSERT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_EQ(result.output, letter + "\tDone\n" + report + "\tDone\n" + overlong + "\t" + kSkipText +
+                               "\n" + kFinished + "\n");
+  // The word processor is missing, so the package is named for the notice.
+  EXPECT_NE(result.errors.find(report), std::string::npos) << result.errors;
+  EXPECT_EQ(result.errors.find(letter), std::string::npos) << result.errors;
+
+  EXPECT_EQ(Names(run), (std::vector<std::string>{"letter.doc", "report.docx"}));
+  const std::string letterFolder = run + "/letter.doc/";
+  EXPECT_EQ(Names(letterFolder), (std::vector<std::string>{"letter.doc_RAW(2).doc.txt",
+                                                           "letter.doc_RAW.doc.txt", "pictures"}));
+  EXPECT_TRUE(ReadFileBytes(letterFolder + "letter.doc_RAW.doc.txt").starts_with(kLetterText));
+  EXPECT_TRUE(ReadFileBytes(letterFolder + "letter.doc_RAW(2).doc.txt").starts_with(kLetterText));
+  // The picture went through the harness's image control.
+  EXPECT_EQ(Names(letterFolder + "pictures"), std::vector<std::string>{"Image0.Jpg"});
+  EXPECT_EQ(ReadFileBytes(letterFolder + "pictures/Image0.Jpg").substr(0, 2), "\xFF\xD8");
+
+  const std::string reportFolder = run + "/report.docx/";
+  EXPECT_EQ(Names(reportFolder), (std::vector<std::string>{"Media", "report.docx_RAW.doc.txt"}));
+  EXPECT_EQ(ReadFileBytes(reportFolder + "Media/image1.png"), kPicture);
+  EXPECT_NE(ReadFileBytes(reportFolder + "report.docx_RAW.doc.txt").find("Salvaged words"),
+            std::string::npos);
+}
+
+TEST(RepairHarness, AFileThatYieldsNothingFailsAndLeavesNoFolder) {
+  testing::PrivateTempScope temp;
+  // The binary engine cannot make its scratch folder, so no raw text comes out.
+  Plant(temp.PrivateFolder() + "qiltemp", "in the way");
+  ScratchFolder inputs;
+  ScratchFolder run;
+  const std::string notes = inputs / "notes.doc";
+  WriteFileBytes(notes, std::string(1024, 'w'));
+
+  const HarnessResult result = RunHarness({run.Path() + "/", notes});
+
+  ASSERT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_EQ(result.output, notes + "\tFailed\n" + kFinished + "\n");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_TRUE(Names(run.Path()).empty());
+}
+
+TEST(RepairHarness, RefusesAMissingRunFolderOrFile) {
+  ScratchFolder run;
+  const std::vector<std::string> misuses[] = {{}, {run.Path()}, {"", run / "a.doc"}};
+  for (const std::vector<std::string>& arguments : misuses) {
+    const HarnessResult result = RunHarness(arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.output, "");
+    EXPECT_TRUE(result.errors.starts_with("usage: repair_harness RUN_FOLDER FILE..."))
+        << result.errors;
+  }
+  EXPECT_TRUE(Names(run.Path()).empty());
+}
+
+}  // namespace
+}  // namespace wexolt
