@@ -45,7 +45,8 @@ class CDocxRepair {
                      platform::StatusWindow* status, platform::ProgressBar* progress);
 
   // Carving of the zip entries (zip_entry_carving.cpp).
-  // Opens the package for reading with no sharing, closing a handle still held.
+  // Opens the package for reading, closing a handle still held; it stays open until the object
+  // goes.
   bool OpenSourceFile(std::string_view sourcePath);
   // Scans the source for signatures and extracts every entry into the scratch folder.
   bool SalvageZipEntries();
