@@ -75,22 +75,24 @@ bool CreateFolder(std::string_view path) { return ::mkdir(std::string(path).c_st
 
 bool RemoveFolder(std::string_view path) { return ::rmdir(std::string(path).c_str()) == 0; }
 
-std::vector<FolderEntry> ListFolder(std::string_view folder) {
-  std::vector<FolderEntry> entries;
+std::optional<std::vector<FolderEntry>> ReadFolder(std::string_view folder) {
   if (folder.empty()) {
-    return entries;
+    return std::nullopt;
   }
   // A trailing separator would make the system follow a link in the last component.
   const int descriptor = ::open(WithoutTrailingSeparator(folder).c_str(),
                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (descriptor < 0) {
-    return entries;
+    return std::nullopt;
   }
   DIR* directory = ::fdopendir(descriptor);
   if (directory == nullptr) {
     ::close(descriptor);
-    return entries;
+    return std::nullopt;
   }
+  std::vector<FolderEntry> entries;
+  // The end of the listing and a failure both end readdir; only a failure sets errno.
+  errno = 0;
   while (const dirent* entry = ::readdir(directory)) {
     if (IsDotEntry(entry->d_name)) {
       continue;
@@ -98,11 +100,20 @@ std::vector<FolderEntry> ListFolder(std::string_view folder) {
     struct stat status {};
     const bool known = ::fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0;
     entries.push_back({entry->d_name, known ? KindOf(status.st_mode) : EntryKind::kOther});
+    errno = 0;
   }
+  const bool complete = errno == 0;
   ::closedir(directory);
+  if (!complete) {
+    return std::nullopt;
+  }
   std::sort(entries.begin(), entries.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return entries;
+}
+
+std::vector<FolderEntry> ListFolder(std::string_view folder) {
+  return ReadFolder(folder).value_or(std::vector<FolderEntry>{});
 }
 
 }  // namespace wexolt::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,10 @@ struct FolderEntry {
 };
 
 // The entries of a folder, sorted by name, without "." and "..". Nothing is followed: a symbolic
-// link is listed as a link, and a folder path that is itself a link lists nothing. Empty when the
-// folder cannot be read.
+// link is listed as a link, and a folder path that is itself a link cannot be read. Empty when
+// the folder cannot be read, or when reading it failed part way.
+std::optional<std::vector<FolderEntry>> ReadFolder(std::string_view folder);
+// The same, with a folder that cannot be read listing nothing, like an empty one.
 std::vector<FolderEntry> ListFolder(std::string_view folder);
 
 }  // namespace wexolt::platform

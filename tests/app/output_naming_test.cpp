@@ -8,12 +8,14 @@
 
 #include "platform/file_system.h"
 #include "platform/utc_clock.h"
+#include "support/planted_files.h"
 #include "support/scoped_time_zone.h"
 #include "support/scratch_folder.h"
 
 namespace wexolt {
 namespace {
 
+using testing::EntryNames;
 using testing::ScratchFolder;
 using testing::WriteFileBytes;
 
@@ -36,14 +38,6 @@ class FixedClock final : public platform::UtcClock {
  private:
   platform::UtcDateTime moment_;
 };
-
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
-    names.push_back(entry.name);
-  }
-  return names;
-}
 
 TEST(MonthName, EnglishNamesForOneToTwelveAndNothingElse) {
   const std::vector<std::string> names = {"January",   "February", "March",    "April",
@@ -117,11 +111,11 @@ TEST(RunFolderName, TakesTheFirstFreeNameCountingFromZeroAndCreatesNothing) {
         WriteFileBytes(destination / name, "taken");
       }
     }
-    const std::vector<std::string> before = Names(destination.Path());
+    const std::vector<std::string> before = EntryNames(destination.Path());
     const FixedClock clock(2011, 3, 5);
 
     EXPECT_EQ(MakeOutputRootPath(destination.Path() + "/", clock), destination / test.expected);
-    EXPECT_EQ(Names(destination.Path()), before);
+    EXPECT_EQ(EntryNames(destination.Path()), before);
     // The date is read once for all the tries.
     EXPECT_EQ(clock.reads, 1);
   }

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_system.h"
 #include "platform/image_control.h"
 #include "platform/text_encoding.h"
 #include "salvage/doc/folder_utils.h"
@@ -25,6 +24,7 @@
 namespace wexolt {
 namespace {
 
+using testing::EntryNames;
 using testing::Exists;
 using testing::Plant;
 using testing::ReadFileBytes;
@@ -100,14 +100,6 @@ TimerStretches SplitByTimer(const OrderLog& log) {
   return stretches;
 }
 
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
-    names.push_back(entry.name);
-  }
-  return names;
-}
-
 // Text blocks the raw-text reading keeps, with no byte that starts a picture signature.
 std::string Words() {
   std::string bytes;
@@ -167,7 +159,7 @@ TEST_F(RepairHostTest, TheBinaryPathRunsUnderTheTimerUntilItsEngineIsGoneAndEnds
   EXPECT_TRUE(Repair("report.doc", Words()));
 
   // Without the word processor each raw-text document is a copy of its text.
-  EXPECT_EQ(Names(output_),
+  EXPECT_EQ(EntryNames(output_),
             (std::vector<std::string>{"report.doc_RAW(2).doc.txt", "report.doc_RAW.doc.txt"}));
   EXPECT_NE(ReadFileBytes(output_ + "report.doc_RAW.doc.txt").find("quick brown fox"),
             std::string::npos);
@@ -203,7 +195,7 @@ TEST_F(RepairHostTest, RawTextDocumentsTakeTheExtensionOfTheWordProcessorAskedEa
     EXPECT_TRUE(host_.RepairFile(source_, &progress_, &status_, output_, &packageFiles_));
 
     // The input as the word processor saved it, then the two raw-text documents.
-    EXPECT_EQ(Names(output_), word.names);
+    EXPECT_EQ(EntryNames(output_), word.names);
     const std::vector<std::string> calls = server.Calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Application.Version"), 2);
   }
@@ -237,7 +229,7 @@ TEST_F(RepairHostTest, ARawTextDocumentPathOverTwoHundredFiftyFiveCharactersTake
 
     EXPECT_TRUE(host_.RepairFile(source_, &progress_, &status_, output_, &packageFiles_));
 
-    EXPECT_EQ(Names(output_), length.names);
+    EXPECT_EQ(EntryNames(output_), length.names);
   }
 }
 
@@ -259,8 +251,8 @@ TEST_F(RepairHostTest, TheBinaryVerdictCountsCarvedPicturesAndDeletesAFolderLeft
     EXPECT_EQ(Repair(file.name, file.bytes), file.done);
 
     if (file.done) {
-      EXPECT_EQ(Names(output_), std::vector<std::string>{"pictures"});
-      EXPECT_EQ(Names(output_ + "pictures/"), std::vector<std::string>{"Image0.Jpg"});
+      EXPECT_EQ(EntryNames(output_), std::vector<std::string>{"pictures"});
+      EXPECT_EQ(EntryNames(output_ + "pictures/"), std::vector<std::string>{"Image0.Jpg"});
     } else {
       EXPECT_FALSE(Exists(output_));
     }
@@ -274,7 +266,7 @@ TEST_F(RepairHostTest, TheBinaryVerdictCountsCarvedPicturesAndDeletesAFolderLeft
 TEST_F(RepairHostTest, APackageThatLeavesNoFileFallsBackToTheBinaryPath) {
   EXPECT_TRUE(Repair("notes.docx", Words()));
 
-  EXPECT_EQ(Names(output_), (std::vector<std::string>{"notes.docx_RAW(2).doc.txt",
+  EXPECT_EQ(EntryNames(output_), (std::vector<std::string>{"notes.docx_RAW(2).doc.txt",
                                                       "notes.docx_RAW.doc.txt"}));
   EXPECT_EQ(packageFiles_, std::vector<std::string>{source_});
   // The timer went off after the package engine and was armed again for the binary path.
@@ -358,7 +350,7 @@ TEST_F(RepairHostTest, ThePackageEngineAloneRunsUnderTheTimer) {
   // The word processor saves the input as it is, so there is no fall-back.
   EXPECT_TRUE(Repair("notes.docx", Words()));
 
-  EXPECT_EQ(Names(output_), std::vector<std::string>{"notes.docx"});
+  EXPECT_EQ(EntryNames(output_), std::vector<std::string>{"notes.docx"});
   const TimerStretches stretches = SplitByTimer(log_);
   EXPECT_TRUE(stretches.balanced);
   ASSERT_EQ(stretches.armed.size(), 1u);

@@ -29,6 +29,7 @@
 namespace wexolt {
 namespace {
 
+using testing::EntryNames;
 using testing::Plant;
 using testing::ReadFileBytes;
 using testing::ScratchFolder;
@@ -37,14 +38,6 @@ using testing::WriteFileBytes;
 constexpr char kSkipText[] = "Select diffrent save location  as destination path length is too big";
 constexpr char kFinished[] = "Repairing process has been done.";
 constexpr char kStopped[] = "Process stopped by user.";
-
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
-    names.push_back(entry.name);
-  }
-  return names;
-}
 
 // A status list and the texts around it that keep every call in one log, in order:
 //   "hide", "file:<text>", "status <row>:<text>", "path <row>:<text>", "image <row>:<n>",
@@ -231,7 +224,7 @@ TEST_F(RepairLoopTest, EachRowGoesThroughTheDriverAndShowsHowItEnded) {
   EXPECT_EQ(busyAtMessage, std::vector<bool>{true});
   EXPECT_EQ(host_.arms, 3);
   // A failed file leaves no folder; the others hold what the driver wrote for them.
-  EXPECT_EQ(Names(RunFolder()), (std::vector<std::string>{"first.doc", "third.doc"}));
+  EXPECT_EQ(EntryNames(RunFolder()), (std::vector<std::string>{"first.doc", "third.doc"}));
   EXPECT_EQ(ReadFileBytes(RunFolder() + "third.doc/third.doc_RAW.doc.txt"),
             "the third file's words");
   EXPECT_EQ(g_strCurrentOutputFolder, RunFolder() + "third.doc/");
@@ -288,10 +281,10 @@ TEST(FileOutputFolder, TakesTheFirstFreeNameCountingFromZero) {
         WriteFileBytes(run / name, "taken");
       }
     }
-    const std::vector<std::string> before = Names(run.Path());
+    const std::vector<std::string> before = EntryNames(run.Path());
 
     EXPECT_EQ(MakeFileOutputFolder(run.Path() + "/", "a.doc"), run / test.expected);
-    EXPECT_EQ(Names(run.Path()), before) << "nothing is made";
+    EXPECT_EQ(EntryNames(run.Path()), before) << "nothing is made";
   }
 }
 
@@ -324,7 +317,7 @@ TEST_F(RepairLoopTest, AFileWithoutAFreeFolderNameFailsWithoutTheDriver) {
             RunEvents(RunFolder(), {FailedRow(0, a), DoneRow(1, b, RunFolder() + "b.doc/")},
                       {Message(kFinished)}));
   EXPECT_EQ(armsAfterFirst, 0);
-  EXPECT_EQ(Names(RunFolder()).size(), 10002u);
+  EXPECT_EQ(EntryNames(RunFolder()).size(), 10002u);
   // The last number is still tried.
   platform::RemoveFile(RunFolder() + "a.doc(9999)");
   EXPECT_EQ(MakeFileOutputFolder(RunFolder(), "a.doc"), RunFolder() + "a.doc(9999)/");
@@ -370,7 +363,7 @@ TEST_F(RepairLoopTest, AFolderPathOverTheLimitSkipsTheFileAndTheRunGoesOn) {
                 {Message(kFinished)}));
   EXPECT_EQ(armsAtEachRow, (std::vector<int>{0, 0, 1, 2}));
   EXPECT_EQ(host_.arms, 2);
-  EXPECT_EQ(Names(RunFolder()), (std::vector<std::string>{atLimit, wideAtLimit}));
+  EXPECT_EQ(EntryNames(RunFolder()), (std::vector<std::string>{atLimit, wideAtLimit}));
   for (const std::size_t skipped : {0u, 3u}) {
     EXPECT_EQ(view_.rows[skipped].path, kSkipText);
     EXPECT_EQ(view_.rows[skipped].status, "");
@@ -440,7 +433,7 @@ TEST_F(RepairLoopTest, AnEmptyRunShowsTheResultAndTheClosingMessageAtOnce) {
 
   EXPECT_EQ(view_.events, RunEvents(RunFolder(), {}, {Message(kFinished)}));
   EXPECT_EQ(g_strCurrentOutputFolder, "left from an earlier run");
-  EXPECT_TRUE(Names(RunFolder()).empty());
+  EXPECT_TRUE(EntryNames(RunFolder()).empty());
 }
 
 TEST_F(RepairLoopTest, WithoutAHostEveryFileFailsAndNoFolderIsMade) {
@@ -452,7 +445,7 @@ TEST_F(RepairLoopTest, WithoutAHostEveryFileFailsAndNoFolderIsMade) {
 
   EXPECT_EQ(view_.events,
             RunEvents(RunFolder(), {FailedRow(0, a), FailedRow(1, b)}, {Message(kFinished)}));
-  EXPECT_TRUE(Names(RunFolder()).empty());
+  EXPECT_TRUE(EntryNames(RunFolder()).empty());
 }
 
 // The notice lists the files that took the package path, done or failed, when the word processor
@@ -611,18 +604,18 @@ TEST(RepairHarness, RepairsDamagedFilesIntoFoldersOfTheRunFolderAndSkipsOverlong
   EXPECT_NE(result.errors.find(report), std::string::npos) << result.errors;
   EXPECT_EQ(result.errors.find(letter), std::string::npos) << result.errors;
 
-  EXPECT_EQ(Names(run), (std::vector<std::string>{"letter.doc", "report.docx"}));
+  EXPECT_EQ(EntryNames(run), (std::vector<std::string>{"letter.doc", "report.docx"}));
   const std::string letterFolder = run + "/letter.doc/";
-  EXPECT_EQ(Names(letterFolder), (std::vector<std::string>{"letter.doc_RAW(2).doc.txt",
+  EXPECT_EQ(EntryNames(letterFolder), (std::vector<std::string>{"letter.doc_RAW(2).doc.txt",
                                                            "letter.doc_RAW.doc.txt", "pictures"}));
   EXPECT_TRUE(ReadFileBytes(letterFolder + "letter.doc_RAW.doc.txt").starts_with(kLetterText));
   EXPECT_TRUE(ReadFileBytes(letterFolder + "letter.doc_RAW(2).doc.txt").starts_with(kLetterText));
   // The picture went through the harness's image control.
-  EXPECT_EQ(Names(letterFolder + "pictures"), std::vector<std::string>{"Image0.Jpg"});
+  EXPECT_EQ(EntryNames(letterFolder + "pictures"), std::vector<std::string>{"Image0.Jpg"});
   EXPECT_EQ(ReadFileBytes(letterFolder + "pictures/Image0.Jpg").substr(0, 2), "\xFF\xD8");
 
   const std::string reportFolder = run + "/report.docx/";
-  EXPECT_EQ(Names(reportFolder), (std::vector<std::string>{"Media", "report.docx_RAW.doc.txt"}));
+  EXPECT_EQ(EntryNames(reportFolder), (std::vector<std::string>{"Media", "report.docx_RAW.doc.txt"}));
   EXPECT_EQ(ReadFileBytes(reportFolder + "Media/image1.png"), kPicture);
   EXPECT_NE(ReadFileBytes(reportFolder + "report.docx_RAW.doc.txt").find("Salvaged words"),
             std::string::npos);
@@ -642,7 +635,7 @@ TEST(RepairHarness, AFileThatYieldsNothingFailsAndLeavesNoFolder) {
   ASSERT_EQ(result.exitCode, 0) << result.errors;
   EXPECT_EQ(result.output, notes + "\tFailed\n" + kFinished + "\n");
   EXPECT_EQ(result.errors, "");
-  EXPECT_TRUE(Names(run.Path()).empty());
+  EXPECT_TRUE(EntryNames(run.Path()).empty());
 }
 
 TEST(RepairHarness, RefusesAMissingRunFolderOrFile) {
@@ -655,7 +648,7 @@ TEST(RepairHarness, RefusesAMissingRunFolderOrFile) {
     EXPECT_TRUE(result.errors.starts_with("usage: repair_harness RUN_FOLDER FILE..."))
         << result.errors;
   }
-  EXPECT_TRUE(Names(run.Path()).empty());
+  EXPECT_TRUE(EntryNames(run.Path()).empty());
 }
 
 }  // namespace

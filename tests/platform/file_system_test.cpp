@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,24 @@ TEST(FileSystemListing, MissingEmptyPathAndFileListNothing) {
   EXPECT_TRUE(ListFolder(folder / "missing").empty());
   EXPECT_TRUE(ListFolder(folder / "file").empty());
   EXPECT_TRUE(ListFolder("").empty());
+}
+
+TEST(FileSystemListing, ReadingTellsAnEmptyFolderFromOneThatCannotBeRead) {
+  ScratchFolder folder;
+  ASSERT_TRUE(CreateFolder(folder / "empty"));
+  WriteFileBytes(folder / "file", "x");
+  ASSERT_EQ(::symlink((folder / "empty").c_str(), (folder / "link").c_str()), 0);
+
+  const std::optional<std::vector<FolderEntry>> empty = ReadFolder(folder / "empty/");
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->empty());
+  for (const std::string& unreadable :
+       {folder / "missing", folder / "file", folder / "link", std::string()}) {
+    EXPECT_FALSE(ReadFolder(unreadable).has_value()) << unreadable;
+  }
+  const std::optional<std::vector<FolderEntry>> whole = ReadFolder(folder.Path());
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(whole->size(), 3u);
 }
 
 }  // namespace

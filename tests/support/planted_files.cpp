@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_system.h"
 #include "support/scratch_folder.h"
 
 namespace wexolt::testing {
@@ -29,6 +30,14 @@ bool IsWritable(const std::string& path) {
 bool Exists(const std::string& path) {
   std::error_code error;
   return fs::symlink_status(path, error).type() != fs::file_type::not_found;
+}
+
+std::vector<std::string> EntryNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
+    names.push_back(entry.name);
+  }
+  return names;
 }
 
 }  // namespace wexolt::testing

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wexolt::testing {
 
@@ -13,5 +14,7 @@ void MakeReadOnly(const std::string& path);
 bool IsWritable(const std::string& path);
 // Whether anything stands at the path; a symbolic link counts as itself.
 bool Exists(const std::string& path);
+// The names of everything directly in a folder, in name order; none when it cannot be read.
+std::vector<std::string> EntryNames(const std::string& folder);
 
 }  // namespace wexolt::testing

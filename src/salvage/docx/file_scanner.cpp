@@ -12,9 +12,6 @@ constexpr std::uint8_t kLineFeed = '\n';
 constexpr std::uint8_t kCarriageReturn = '\r';
 constexpr std::int64_t kWindow = static_cast<std::int64_t>(CFileScanner::kWindowSize);
 
-// Output is written in pieces of this size rather than a byte or a line at a time.
-constexpr std::size_t kPendingSize = CFileScanner::kWindowSize;
-
 std::int64_t LengthOf(const platform::File& file) {
   const std::uint64_t length = file.Length();
   constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
@@ -24,12 +21,9 @@ std::int64_t LengthOf(const platform::File& file) {
 }  // namespace
 
 CFileScanner::CFileScanner(platform::File& source, platform::File* output)
-    : source_(source),
-      output_(output),
-      sourceLength_(LengthOf(source)),
-      window_(kWindowSize) {
-  if (output_ != nullptr) {
-    pending_.reserve(kPendingSize);
+    : source_(source), sourceLength_(LengthOf(source)), window_(kWindowSize) {
+  if (output != nullptr) {
+    writer_.emplace(*output);
   }
 }
 
@@ -40,7 +34,7 @@ const std::uint8_t* CFileScanner::Hold(std::int64_t position, std::size_t count)
       static_cast<std::uint64_t>(position - heldStart_) <= heldCount_ - count) {
     return window_.data() + (position - heldStart_);
   }
-  if (failed_ || position < 0 || position > sourceLength_ ||
+  if (readFailed_ || position < 0 || position > sourceLength_ ||
       sourceLength_ - position < static_cast<std::int64_t>(count)) {
     return nullptr;
   }
@@ -49,7 +43,7 @@ const std::uint8_t* CFileScanner::Hold(std::int64_t position, std::size_t count)
   // mostly lie close behind, are served without reading again.
   const auto wanted = static_cast<std::size_t>(std::min(kWindow, sourceLength_ - position));
   if (source_.ReadAt(static_cast<std::uint64_t>(position), window_.data(), wanted) != wanted) {
-    failed_ = true;
+    readFailed_ = true;
     return nullptr;
   }
   heldStart_ = position;
@@ -77,7 +71,7 @@ std::int64_t CFileScanner::FindByte(std::uint8_t value, std::int64_t start) {
 }
 
 void CFileScanner::CopySpan(std::int64_t start, std::int64_t length) {
-  if (failed_ || start < 0 || length < 0 || start > sourceLength_ ||
+  if (Failed() || start < 0 || length < 0 || start > sourceLength_ ||
       length > sourceLength_ - start) {
     return;
   }
@@ -90,7 +84,7 @@ void CFileScanner::CopySpan(std::int64_t start, std::int64_t length) {
       return;
     }
   }
-  if (output_ == nullptr) {
+  if (!writer_) {
     return;
   }
   Emit(kCarriageReturn);
@@ -126,21 +120,11 @@ bool CFileScanner::EmitSource(std::int64_t position, std::size_t count) {
   return true;
 }
 
-void CFileScanner::Emit(std::uint8_t byte) {
-  if (pending_.size() >= kPendingSize) {
-    Flush();
-  }
-  pending_.push_back(byte);
-}
+void CFileScanner::Emit(std::uint8_t byte) { writer_->Put(byte); }
 
 bool CFileScanner::Flush() {
-  if (output_ != nullptr && !pending_.empty()) {
-    if (!failed_ && !output_->Write(pending_.data(), pending_.size())) {
-      failed_ = true;
-    }
-    pending_.clear();
-  }
-  return !failed_;
+  const bool written = !writer_ || writer_->Flush();
+  return written && !readFailed_;
 }
 
 }  // namespace wexolt

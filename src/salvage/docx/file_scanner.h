@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/file.h"
+#include "salvage/docx/buffered_writer.h"
 
 namespace wexolt {
 
@@ -37,9 +39,9 @@ class CFileScanner {
   // Writes what is buffered to the output file; false when a write failed, now or before.
   bool Flush();
 
-  // True once a read of the source or a write of the output has failed; nothing is read or
-  // written after that.
-  bool Failed() const { return failed_; }
+  // True once a read of the source or a write of the output has failed; nothing is read after
+  // that, and nothing written after a failed write.
+  bool Failed() const { return readFailed_ || (writer_ && writer_->Failed()); }
 
  private:
   // The source's bytes from the position on, count of them at most a window, held in the
@@ -52,17 +54,16 @@ class CFileScanner {
   void Emit(std::uint8_t byte);
 
   platform::File& source_;
-  platform::File* output_;
   std::int64_t sourceLength_;
   std::vector<std::uint8_t> window_;
   // The part of the source the window holds: its position and number of bytes.
   std::int64_t heldStart_ = 0;
   std::size_t heldCount_ = 0;
-  // Bytes waiting to be written to the output; empty for a scanner without one.
-  std::vector<std::uint8_t> pending_;
+  // The output; none for a scanner that only searches.
+  std::optional<BufferedWriter> writer_;
   // Whether the last byte emitted of the current span was a carriage return.
   bool afterCarriageReturn_ = false;
-  bool failed_ = false;
+  bool readFailed_ = false;
 };
 
 }  // namespace wexolt

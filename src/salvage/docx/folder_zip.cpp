@@ -1,8 +1,6 @@
 #include "salvage/docx/folder_zip.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -170,24 +168,13 @@ struct WalkLevel {
   std::size_t next = 0;
 };
 
-// An empty listing is an empty folder only when the folder can be opened for listing at all.
-bool CanListFolder(const std::string& folder) {
-  const int descriptor = ::open(platform::WithoutTrailingSeparator(folder).c_str(),
-                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (descriptor < 0) {
-    return false;
-  }
-  ::close(descriptor);
-  return true;
-}
-
 bool EnterFolder(std::string_view folder, std::vector<WalkLevel>* levels) {
   std::string path = platform::WithTrailingSeparator(folder);
-  std::vector<platform::FolderEntry> entries = platform::ListFolder(path);
-  if (entries.empty() && !CanListFolder(path)) {
+  std::optional<std::vector<platform::FolderEntry>> entries = platform::ReadFolder(path);
+  if (!entries) {
     return false;
   }
-  levels->push_back({std::move(path), std::move(entries)});
+  levels->push_back({std::move(path), std::move(*entries)});
   return true;
 }
 

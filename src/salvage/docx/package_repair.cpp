@@ -24,12 +24,11 @@ std::string NameOrFallBack(std::string name, std::string fallBack) {
   return IsOutputPathTooLong(name) ? fallBack : name;
 }
 
+// Without a temporary folder every scratch name is empty, and nothing is removed.
 void RemoveScratchPackages(std::string_view extension) {
   for (const std::string& path : {ScratchZipPath(), FirstScratchPackagePath(extension),
                                   SecondScratchPackagePath(extension)}) {
-    if (!path.empty()) {
-      platform::RemoveFile(path);
-    }
+    platform::RemoveFile(path);
   }
 }
 
@@ -90,37 +89,28 @@ bool CDocxRepair::RepairPackage(std::string_view sourcePath, std::string_view ou
       ShowStatusText("Making new file..");
       ShowStatusText("Making New content file..");
       CopyPictures(packageFolder, output);
-      if (!firstPackage.empty()) {
-        ZipFolder(packageFolder, firstPackage);
-      }
+      ZipFolder(packageFolder, firstPackage);
 
       ShowStatusText("Making New content file (Second attempt)..");
-      if (!packageFolder.empty()) {
-        RebuildFixedParts(packageFolder);
-      }
-      if (!secondPackage.empty()) {
-        ZipFolder(packageFolder, secondPackage);
-      }
+      RebuildFixedParts(packageFolder);
+      ZipFolder(packageFolder, secondPackage);
 
       ShowStatusText("Extracting Text..");
-      const std::string textPath =
-          packageFolder.empty() ? std::string() : ExtractXmlText(packageFolder + "word/document.xml");
+      const std::string textPath = ExtractXmlText(packageFolder + "word/document.xml");
       ShowStatusText("Making new file Done..");
       DeleteFolderTree(packageFolder);
-      if (const std::string entryZip = ScratchZipPath(); !entryZip.empty()) {
-        platform::RemoveFile(entryZip);
-      }
+      platform::RemoveFile(ScratchZipPath());
 
       if (!textPath.empty()) {
         WriteTextDocument(NameOrFallBack(output + fileName + "_RAW.doc", output + "textfile.doc"),
                           textPath);
       }
-      if (!firstPackage.empty() && platform::PathExists(firstPackage) && !saved) {
+      if (platform::PathExists(firstPackage) && !saved) {
         saved = SaveThroughWord(
             firstPackage, NameOrFallBack(output + fileName, output + "RepFile1" + extension));
         platform::RemoveFile(firstPackage);
       }
-      if (!secondPackage.empty() && platform::PathExists(secondPackage) && !saved) {
+      if (platform::PathExists(secondPackage) && !saved) {
         SaveThroughWord(secondPackage,
                         NameOrFallBack(output + "Rep_" + fileName, output + "RepFile2" + extension));
         platform::RemoveFile(secondPackage);

@@ -13,6 +13,7 @@
 #include "platform/file_access.h"
 #include "platform/file_copy.h"
 #include "platform/file_system.h"
+#include "salvage/docx/buffered_writer.h"
 
 namespace wexolt {
 
@@ -92,38 +93,6 @@ class PartReader {
   std::uint64_t start_ = 0;  // the part's position of the window's first byte
   std::size_t count_ = 0;    // bytes in the window
   std::size_t index_ = 0;    // the window's next byte
-  bool failed_ = false;
-};
-
-// Writes bytes to a file in pieces of one window.
-class BufferedWriter {
- public:
-  explicit BufferedWriter(platform::File& file) : file_(file) { pending_.reserve(kWindowSize); }
-
-  void Put(std::uint8_t byte) {
-    if (pending_.size() >= kWindowSize) {
-      Flush();
-    }
-    pending_.push_back(byte);
-  }
-
-  // False when a write failed, now or before.
-  bool Flush() {
-    if (!failed_ && !pending_.empty()) {
-      failed_ = !file_.Write(pending_.data(), pending_.size());
-      written_ += pending_.size();
-    }
-    pending_.clear();
-    return !failed_;
-  }
-
-  bool Failed() const { return failed_; }
-  std::uint64_t Written() const { return written_; }
-
- private:
-  platform::File& file_;
-  std::vector<std::uint8_t> pending_;
-  std::uint64_t written_ = 0;
   bool failed_ = false;
 };
 

@@ -121,6 +121,21 @@ bool PatchLocalHeader(platform::File& scratch, std::uint32_t crc, std::uint32_t 
          scratch.Seek(copiedLength);
 }
 
+// The path an entry is written to, with the folders above it made; "" when there is no folder
+// or the name would lead out of it.
+std::string PrepareEntryTarget(std::string_view packageFolder, std::string_view name) {
+  if (packageFolder.empty()) {
+    return {};
+  }
+  const std::string folder = platform::WithTrailingSeparator(packageFolder);
+  if (LeavesFolder(folder, name)) {
+    return {};
+  }
+  const std::string path = folder + std::string(name);
+  EnsureParentFolder(path);
+  return path;
+}
+
 // Extracts the scratch package's one entry through the zip library into the folder. Whatever
 // fails here leaves the entry without a file.
 void ExtractScratchPackage(const std::string& scratchPath, const std::string& folder) {
@@ -224,17 +239,12 @@ void CDocxRepair::ExtractEntry(std::string_view packageFolder, std::int64_t head
 bool CDocxRepair::ExtractStoredEntry(std::string_view name, std::int64_t dataOffset,
                                      const LocalFileHeader& /*header*/,
                                      std::string_view packageFolder) {
-  if (packageFolder.empty() || dataOffset < 0) {
+  if (dataOffset < 0) {
     return false;
   }
-  const std::string folder = platform::WithTrailingSeparator(packageFolder);
-  if (LeavesFolder(folder, name)) {
-    return false;
-  }
-  const std::string path = folder + std::string(name);
-  EnsureParentFolder(path);
+  const std::string path = PrepareEntryTarget(packageFolder, name);
   platform::File target;
-  if (!target.Open(path, platform::OpenMode::kCreateReadWrite)) {
+  if (path.empty() || !target.Open(path, platform::OpenMode::kCreateReadWrite)) {
     return false;
   }
   // The local header's sizes play no part: a stored entry is whatever lies between its data and
@@ -247,14 +257,9 @@ bool CDocxRepair::ExtractStoredEntry(std::string_view name, std::int64_t dataOff
 bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataOffset,
                                        const LocalFileHeader& header,
                                        std::string_view packageFolder) {
-  if (packageFolder.empty()) {
+  if (PrepareEntryTarget(packageFolder, name).empty()) {
     return false;
   }
-  const std::string folder = platform::WithTrailingSeparator(packageFolder);
-  if (LeavesFolder(folder, name)) {
-    return false;
-  }
-  EnsureParentFolder(folder + std::string(name));
   const std::int64_t headerSize =
       static_cast<std::int64_t>(layout::kLocalHeaderSize) + header.nameLength + header.extraLength;
   const std::int64_t headerOffset = dataOffset - headerSize;
@@ -295,7 +300,7 @@ bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataO
     platform::RemoveFile(scratchPath);
     return false;
   }
-  ExtractScratchPackage(scratchPath, folder);
+  ExtractScratchPackage(scratchPath, platform::WithTrailingSeparator(packageFolder));
   return true;
 }
 

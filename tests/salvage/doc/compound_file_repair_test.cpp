@@ -16,6 +16,7 @@
 #include "salvage/doc/root_entry.h"
 #include "salvage/doc/stream_rebuild.h"
 #include "support/independent_ole_reader.h"
+#include "support/planted_files.h"
 #include "support/private_temp_scope.h"
 #include "support/recording_reports.h"
 #include "support/recording_word.h"
@@ -40,13 +41,7 @@ std::size_t CountOpens(const std::vector<std::string>& calls) {
 }
 
 // The files left in the engine's scratch folder.
-std::vector<std::string> ScratchNames() {
-  std::vector<std::string> names;
-  for (const platform::FolderEntry& entry : platform::ListFolder(GetDocScratchFolder())) {
-    names.push_back(entry.name);
-  }
-  return names;
-}
+std::vector<std::string> ScratchNames() { return testing::EntryNames(GetDocScratchFolder()); }
 
 // A file without header whose root entries at 512 and 9,216 name a "WordDocument" in sector 36
 // and the given stream in sector 30.

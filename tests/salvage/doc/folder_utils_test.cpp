@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "support/scoped_working_folder.h"
 #include "support/scratch_folder.h"
 
 namespace wexolt {
 namespace {
 
+using testing::ScopedWorkingFolder;
 namespace fs = std::filesystem;
 using testing::ScratchFolder;
 using testing::WriteFileBytes;
@@ -20,18 +22,6 @@ using testing::WriteFileBytes;
 bool IsFolder(const std::string& path) {
   return fs::is_directory(fs::symlink_status(path));
 }
-
-// Runs a test body inside a folder and comes back to where it was.
-class ScopedWorkingFolder {
- public:
-  explicit ScopedWorkingFolder(const std::string& folder) : previous_(fs::current_path()) {
-    fs::current_path(folder);
-  }
-  ~ScopedWorkingFolder() { fs::current_path(previous_); }
-
- private:
-  fs::path previous_;
-};
 
 TEST(CreatePath, MakesEveryFolderAlongAnAbsolutePath) {
   ScratchFolder root;

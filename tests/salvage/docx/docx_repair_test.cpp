@@ -18,11 +18,13 @@
 #include "support/planted_files.h"
 #include "support/private_temp_scope.h"
 #include "support/recording_reports.h"
+#include "support/scoped_working_folder.h"
 #include "support/scratch_folder.h"
 
 namespace wexolt {
 namespace {
 
+using testing::ScopedWorkingFolder;
 namespace fs = std::filesystem;
 
 using testing::Exists;
@@ -111,20 +113,6 @@ TEST(DocxRepairLifecycle, DestructionEndsTheWordProcessor) {
   EXPECT_TRUE(terminated);
   EXPECT_EQ(desktop.FindTopLevelWindow("OpusApp", ""), platform::kNoWindow);
 }
-
-// Runs a test in another working folder and goes back to the previous one afterwards.
-class ScopedWorkingFolder {
- public:
-  explicit ScopedWorkingFolder(const std::string& folder) : previous_(fs::current_path()) {
-    fs::current_path(folder);
-  }
-  ~ScopedWorkingFolder() { fs::current_path(previous_); }
-  ScopedWorkingFolder(const ScopedWorkingFolder&) = delete;
-  ScopedWorkingFolder& operator=(const ScopedWorkingFolder&) = delete;
-
- private:
-  fs::path previous_;
-};
 
 TEST(DocxRepairScratchNames, LieDirectlyInThePrivateTemporaryFolder) {
   PrivateTempScope scope;

@@ -18,11 +18,13 @@
 #include "support/planted_files.h"
 #include "support/private_temp_scope.h"
 #include "support/python_tool.h"
+#include "support/scoped_working_folder.h"
 #include "support/scratch_folder.h"
 
 namespace wexolt {
 namespace {
 
+using testing::ScopedWorkingFolder;
 namespace fs = std::filesystem;
 
 using testing::Exists;
@@ -201,20 +203,6 @@ std::vector<FixedPart> FixedParts() {
 
 // A salvaged package folder with its trailing separator, as the repair routine passes it.
 std::string PackageFolder(const ScratchFolder& root) { return root.Path() + "/"; }
-
-// Runs a test body inside a folder and comes back to where it was.
-class ScopedWorkingFolder {
- public:
-  explicit ScopedWorkingFolder(const std::string& folder) : previous_(fs::current_path()) {
-    fs::current_path(folder);
-  }
-  ~ScopedWorkingFolder() { fs::current_path(previous_); }
-  ScopedWorkingFolder(const ScopedWorkingFolder&) = delete;
-  ScopedWorkingFolder& operator=(const ScopedWorkingFolder&) = delete;
-
- private:
-  fs::path previous_;
-};
 
 void RebuildIn(const std::string& packageFolder) {
   CDocxRepair repair(".docx");

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,14 +12,17 @@
 #include "salvage/docx/docx_repair.h"
 #include "salvage/docx/zip_fixture.h"
 #include "support/independent_zip_reader.h"
+#include "support/planted_files.h"
 #include "support/private_temp_scope.h"
 #include "support/recording_reports.h"
 #include "support/recording_word.h"
+#include "support/scoped_working_folder.h"
 #include "support/scratch_folder.h"
 
 namespace wexolt {
 namespace {
 
+using testing::EntryNames;
 using testing::IndependentZipReading;
 using testing::ReadFileBytes;
 using testing::ReadZipWithIndependentReader;
@@ -95,14 +100,6 @@ std::vector<std::string> SavedPaths(const std::vector<std::string>& calls) {
   return paths;
 }
 
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
-    names.push_back(entry.name);
-  }
-  return names;
-}
-
 class PackageRepairTest : public ::testing::Test {
  protected:
   // Repairs a package of the given name into the output folder, as the per-file driver does.
@@ -131,14 +128,14 @@ TEST_F(PackageRepairTest, WithoutWordThePicturesAndTheTextReachTheOutputFolder) 
   Repair("report.docx", DamagedPackage(DocumentEntries(true)));
 
   EXPECT_EQ(status_.Texts(), kCompleteRun);
-  EXPECT_EQ(Names(output_.Path()),
+  EXPECT_EQ(EntryNames(output_.Path()),
             (std::vector<std::string>{"Media", "report.docx_RAW.doc.txt"}));
   EXPECT_EQ(ReadFileBytes(output_ / "Media/image1.png"), kPicture);
   // The text comes from the part as the second package has it, its lines joined.
   EXPECT_EQ(ReadFileBytes(output_ / "report.docx_RAW.doc.txt"),
             "\r\nSalvaged words\r\na link &amp; more");
   // Only the text file outlives the run in the scratch area.
-  EXPECT_EQ(Names(temp_.PrivateFolder()), std::vector<std::string>{"Pe0121test.txt"});
+  EXPECT_EQ(EntryNames(temp_.PrivateFolder()), std::vector<std::string>{"Pe0121test.txt"});
 }
 
 TEST_F(PackageRepairTest, APackageWithoutPicturesLeavesNoPictureFolder) {
@@ -156,8 +153,26 @@ TEST_F(PackageRepairTest, ASourceThatCannotBeOpenedEndsAfterTheFirstAttempt) {
 
   EXPECT_EQ(status_.Texts(), (std::vector<std::string>{"Opening file..", "Opening file Fail.."}));
   EXPECT_TRUE(OpenedPaths(word.Calls()).empty());
-  EXPECT_TRUE(Names(output_.Path()).empty());
-  EXPECT_TRUE(Names(temp_.PrivateFolder()).empty());
+  EXPECT_TRUE(EntryNames(output_.Path()).empty());
+  EXPECT_TRUE(EntryNames(temp_.PrivateFolder()).empty());
+}
+
+// Without a private temporary folder every scratch name is empty: nothing is carved or zipped,
+// and nothing lands in the working folder under the scratch names.
+TEST_F(PackageRepairTest, WithoutATemporaryFolderNothingIsWrittenAnywhere) {
+  const char* root = std::getenv("TMPDIR");
+  ASSERT_NE(root, nullptr);
+  // A plain file where the private folder belongs makes it unusable.
+  WriteFileBytes(std::string(root) + "/wexolt-for-word-" + std::to_string(::geteuid()), "x");
+  ASSERT_EQ(GetTempFolderPath(), "");
+  ScratchFolder work;
+  testing::ScopedWorkingFolder inWork(work.Path());
+
+  Repair("report.docx", DamagedPackage(DocumentEntries(true)));
+
+  EXPECT_EQ(status_.Texts(), kCompleteRun);
+  EXPECT_TRUE(EntryNames(output_.Path()).empty());
+  EXPECT_TRUE(EntryNames(work.Path()).empty());
 }
 
 TEST_F(PackageRepairTest, NoDocumentPartGivesNoTextDocument) {
@@ -165,7 +180,7 @@ TEST_F(PackageRepairTest, NoDocumentPartGivesNoTextDocument) {
   entries.erase(entries.begin() + 2);
   Repair("report.docx", DamagedPackage(entries));
 
-  EXPECT_EQ(Names(output_.Path()), std::vector<std::string>{"Media"});
+  EXPECT_EQ(EntryNames(output_.Path()), std::vector<std::string>{"Media"});
 }
 
 // Which package the word processor can open decides which saves are made: an attempt that
@@ -206,7 +221,7 @@ TEST_P(SavedFlagRules, OnlyTheFirstSuccessfulAttemptSaves) {
   // The text document went through the word processor; the pictures were copied.
   EXPECT_TRUE(platform::PathExists(output_ / "report.docx_RAW.doc"));
   EXPECT_EQ(ReadFileBytes(output_ / "Media/image1.png"), kPicture);
-  EXPECT_EQ(Names(temp_.PrivateFolder()), std::vector<std::string>{"Pe0121test.txt"});
+  EXPECT_EQ(EntryNames(temp_.PrivateFolder()), std::vector<std::string>{"Pe0121test.txt"});
 
   if (seen.size() > 1) {
     // The first package holds the entries as they were carved, pictures included.
@@ -297,7 +312,7 @@ TEST_F(PackageRepairTest, TheTextDocumentNameFallsBackBeyond255Characters) {
     Repair(fileName, DamagedPackage(DocumentEntries(false)), folder);
 
     const std::string expected = total == 255 ? fileName + "_RAW.doc.txt" : "textfile.doc.txt";
-    EXPECT_EQ(Names(output.Path()), std::vector<std::string>{expected}) << total;
+    EXPECT_EQ(EntryNames(output.Path()), std::vector<std::string>{expected}) << total;
   }
 }
 

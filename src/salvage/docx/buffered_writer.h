@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace wexolt {
+
+// Bytes for a file, written in pieces of one 64 KiB window rather than one at a time. Once a
+// write has failed nothing more is written.
+class BufferedWriter {
+ public:
+  static constexpr std::size_t kPieceSize = 64 * 1024;
+
+  explicit BufferedWriter(platform::File& file) : file_(file) { pending_.reserve(kPieceSize); }
+
+  void Put(std::uint8_t byte) {
+    if (pending_.size() >= kPieceSize) {
+      Flush();
+    }
+    pending_.push_back(byte);
+  }
+
+  // Writes what is waiting; false when a write failed, now or before.
+  bool Flush() {
+    if (!failed_ && !pending_.empty()) {
+      failed_ = !file_.Write(pending_.data(), pending_.size());
+      written_ += pending_.size();
+    }
+    pending_.clear();
+    return !failed_;
+  }
+
+  bool Failed() const { return failed_; }
+  // The bytes handed to the file so far.
+  std::uint64_t Written() const { return written_; }
+
+ private:
+  platform::File& file_;
+  std::vector<std::uint8_t> pending_;
+  std::uint64_t written_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace wexolt
