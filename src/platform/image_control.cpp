@@ -17,6 +17,7 @@
 
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "platform/picture_bytes.h"
 #include "platform/picture_header.h"
 
 namespace wexolt::platform {
@@ -182,11 +183,11 @@ class FileWriteStream final : public wxOutputStream {
 // Seen as the older version, which holds one picture only, the file costs one picture of memory.
 constexpr Overlay kSinglePictureGif{3, "87a"};
 
-// Decodes the open file as a picture of the format, once its header declares a size that is safe
-// to allocate. Call within a LibraryCall.
+// Decodes the open file as a picture of the format, once the checks before decoding passed. Call
+// within a LibraryCall.
 std::optional<wxImage> Decode(File& file, const Format& format) {
-  const std::optional<PictureHeader> header = ReadPictureHeader(file, format.kind);
-  if (!header || header->PixelCount() > kMaxDecodedPixels || !file.Seek(0)) {
+  PictureBytes bytes(file);
+  if (!CheckPicture(bytes, format.kind) || !file.Seek(0)) {
     return std::nullopt;
   }
   FileReadStream stream(file, format.kind == PictureKind::kGif

@@ -3,75 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <initializer_list>
-#include <vector>
+
+#include "platform/bmp_structure.h"
 
 namespace wexolt::platform {
 
 namespace {
-
-constexpr std::size_t kWindowSize = 65536;
-
-// Random access to a file's bytes through one 64 KiB window.
-class ByteWindow {
- public:
-  explicit ByteWindow(File& file) : file_(file), length_(file.Length()) {}
-
-  // The byte at the offset; nothing past the end or when the read fails.
-  std::optional<std::uint8_t> At(std::uint64_t offset) {
-    if (offset >= length_) {
-      return std::nullopt;
-    }
-    if (window_.empty() || offset < start_ || offset - start_ >= window_.size()) {
-      window_.resize(kWindowSize);
-      if (!file_.Seek(offset)) {
-        window_.clear();
-        return std::nullopt;
-      }
-      window_.resize(file_.Read(window_.data(), window_.size()));
-      start_ = offset;
-      if (window_.empty()) {
-        return std::nullopt;
-      }
-    }
-    return window_[offset - start_];
-  }
-
-  // An unsigned field of 1, 2 or 4 bytes at the offset, in the given byte order.
-  std::optional<std::uint32_t> Field(std::uint64_t offset, std::size_t size, bool bigEndian) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-      const std::optional<std::uint8_t> byte = At(offset + i);
-      if (!byte) {
-        return std::nullopt;
-      }
-      const std::size_t shift = 8 * (bigEndian ? size - 1 - i : i);
-      value |= static_cast<std::uint32_t>(*byte) << shift;
-    }
-    return value;
-  }
-
-  std::optional<std::uint32_t> Le16(std::uint64_t offset) { return Field(offset, 2, false); }
-  std::optional<std::uint32_t> Le32(std::uint64_t offset) { return Field(offset, 4, false); }
-  std::optional<std::uint32_t> Be16(std::uint64_t offset) { return Field(offset, 2, true); }
-  std::optional<std::uint32_t> Be32(std::uint64_t offset) { return Field(offset, 4, true); }
-
-  // Whether the bytes from the offset on are these.
-  bool Matches(std::uint64_t offset, std::initializer_list<std::uint8_t> expected) {
-    for (const std::uint8_t byte : expected) {
-      if (At(offset++) != byte) {
-        return false;
-      }
-    }
-    return true;
-  }
-
- private:
-  File& file_;
-  std::uint64_t length_;
-  std::vector<std::uint8_t> window_;
-  std::uint64_t start_ = 0;
-};
 
 std::optional<PictureHeader> Picture(std::uint64_t width, std::uint64_t height) {
   if (width == 0 || height == 0 || width > UINT32_MAX || height > UINT32_MAX) {
@@ -86,7 +23,7 @@ std::uint64_t Magnitude(std::int64_t value) {
   return static_cast<std::uint64_t>(value < 0 ? -value : value);
 }
 
-std::optional<PictureHeader> ReadBmp(ByteWindow& bytes) {
+std::optional<PictureHeader> ReadBmp(PictureBytes& bytes) {
   if (!bytes.Matches(0, {'B', 'M'})) {
     return std::nullopt;
   }
@@ -119,7 +56,7 @@ bool IsJpegFrameMarker(std::uint8_t marker) {
 
 // Walks the markers from the start of image to the first frame header, skipping stray bytes
 // between segments as the decoder does.
-std::optional<PictureHeader> ReadJpeg(ByteWindow& bytes) {
+std::optional<PictureHeader> ReadJpeg(PictureBytes& bytes) {
   if (!bytes.Matches(0, {0xFF, 0xD8})) {
     return std::nullopt;
   }
@@ -161,7 +98,7 @@ std::optional<PictureHeader> ReadJpeg(ByteWindow& bytes) {
 
 // The width and length of the first directory. A size stored twice counts with its larger value,
 // whichever of the two the decoder keeps.
-std::optional<PictureHeader> ReadTiff(ByteWindow& bytes) {
+std::optional<PictureHeader> ReadTiff(PictureBytes& bytes) {
   bool bigEndian = false;
   if (bytes.Matches(0, {'M', 'M'})) {
     bigEndian = true;
@@ -217,7 +154,7 @@ std::optional<PictureHeader> ReadTiff(ByteWindow& bytes) {
   return Picture(width, height);
 }
 
-std::optional<PictureHeader> ReadPng(ByteWindow& bytes) {
+std::optional<PictureHeader> ReadPng(PictureBytes& bytes) {
   if (!bytes.Matches(0, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}) ||
       !bytes.Matches(12, {'I', 'H', 'D', 'R'})) {
     return std::nullopt;
@@ -234,7 +171,7 @@ std::optional<PictureHeader> ReadPng(ByteWindow& bytes) {
 // the decoder does: a zero-length sub-block ends the data.
 class GifCodeReader {
  public:
-  GifCodeReader(ByteWindow& bytes, std::uint64_t firstSubBlock)
+  GifCodeReader(PictureBytes& bytes, std::uint64_t firstSubBlock)
       : bytes_(bytes), position_(firstSubBlock) {}
 
   enum class Result { kCode, kEnd, kCut };
@@ -266,7 +203,7 @@ class GifCodeReader {
   }
 
  private:
-  ByteWindow& bytes_;
+  PictureBytes& bytes_;
   std::uint64_t position_;
   std::uint32_t blockLeft_ = 0;
   std::uint32_t bits_ = 0;
@@ -278,7 +215,7 @@ class GifCodeReader {
 // first image is run through first, up to where the decoder stops (the end code, the end of the
 // data, a full picture or a full table), and refused when the decoder would go astray on it: the
 // file ends early, or a code names an entry not yet made.
-bool IsSoundGifImageData(ByteWindow& bytes, std::uint64_t firstSubBlock, int codeSize,
+bool IsSoundGifImageData(PictureBytes& bytes, std::uint64_t firstSubBlock, int codeSize,
                          std::uint64_t pixelCount) {
   constexpr int kMaxCodeWidth = 12;
   const std::uint32_t clear = 1u << codeSize;
@@ -328,7 +265,7 @@ bool IsSoundGifImageData(ByteWindow& bytes, std::uint64_t firstSubBlock, int cod
 // Walks the blocks before the first image as the decoder does: extensions are skipped by their
 // sub-blocks, and any other byte by itself. Of an animation only the first image is decoded, at
 // its own size, whatever the logical screen says.
-std::optional<PictureHeader> ReadGif(ByteWindow& bytes) {
+std::optional<PictureHeader> ReadGif(PictureBytes& bytes) {
   if (!bytes.Matches(0, {'G', 'I', 'F'})) {
     return std::nullopt;
   }
@@ -346,7 +283,14 @@ std::optional<PictureHeader> ReadGif(ByteWindow& bytes) {
   constexpr std::uint8_t kTrailer = 0x3B;
   std::uint64_t position = 13 + colourTableSize(*screenFlags);
   while (true) {
-    const std::optional<std::uint8_t> type = bytes.At(position++);
+    // Bytes of no block are passed over one by one; frames that overlap share that search.
+    const std::optional<std::uint64_t> block =
+        bytes.FindAny(position, {kExtension, kImageDescriptor, kTrailer});
+    if (!block) {
+      return std::nullopt;
+    }
+    position = *block + 1;
+    const std::optional<std::uint8_t> type = bytes.At(*block);
     if (!type || *type == kTrailer) {
       return std::nullopt;
     }
@@ -366,9 +310,6 @@ std::optional<PictureHeader> ReadGif(ByteWindow& bytes) {
         return std::nullopt;
       }
       return Picture(*width, *height);
-    }
-    if (*type != kExtension) {
-      continue;
     }
     const std::optional<std::uint8_t> label = bytes.At(position++);
     if (!label) {
@@ -391,11 +332,7 @@ std::optional<PictureHeader> ReadGif(ByteWindow& bytes) {
 
 }  // namespace
 
-std::optional<PictureHeader> ReadPictureHeader(File& file, PictureKind kind) {
-  if (!file.IsOpen()) {
-    return std::nullopt;
-  }
-  ByteWindow bytes(file);
+std::optional<PictureHeader> ReadPictureHeader(PictureBytes& bytes, PictureKind kind) {
   switch (kind) {
     case PictureKind::kBmp:
       return ReadBmp(bytes);
@@ -409,6 +346,39 @@ std::optional<PictureHeader> ReadPictureHeader(File& file, PictureKind kind) {
       return ReadGif(bytes);
   }
   return std::nullopt;
+}
+
+std::optional<PictureHeader> ReadPictureHeader(File& file, PictureKind kind) {
+  if (!file.IsOpen()) {
+    return std::nullopt;
+  }
+  PictureBytes bytes(file);
+  return ReadPictureHeader(bytes, kind);
+}
+
+std::optional<PictureHeader> CheckPicture(PictureBytes& bytes, PictureKind kind) {
+  const std::optional<PictureHeader> header = ReadPictureHeader(bytes, kind);
+  if (!header || header->PixelCount() > kMaxDecodedPixels) {
+    return std::nullopt;
+  }
+  if (kind == PictureKind::kBmp && !IsSoundBmp(bytes)) {
+    return std::nullopt;
+  }
+  return header;
+}
+
+std::optional<PictureHeader> CheckPicture(std::span<const std::uint8_t> picture, PictureKind kind) {
+  PictureBytes bytes(picture);
+  return CheckPicture(bytes, kind);
+}
+
+std::optional<PictureHeader> CheckPictureFile(std::string_view path, PictureKind kind) {
+  File file;
+  if (!file.Open(path, OpenMode::kRead)) {
+    return std::nullopt;
+  }
+  PictureBytes bytes(file);
+  return CheckPicture(bytes, kind);
 }
 
 }  // namespace wexolt::platform

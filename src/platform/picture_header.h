@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "platform/file.h"
+#include "platform/picture_bytes.h"
 
 namespace wexolt::platform {
 
@@ -24,9 +27,18 @@ struct PictureHeader {
 // photograph) are not decoded.
 inline constexpr std::uint64_t kMaxDecodedPixels = 24'000'000;
 
-// Reads the header of the file as the given kind, the way that kind's decoder reads it, through
-// small reads from the file's start. Nothing when the header is cut short, malformed, or declares
-// an empty picture.
+// Reads the header of the framed picture as the given kind, the way that kind's decoder reads
+// it. Nothing when the header is cut short, malformed, or declares an empty picture.
+std::optional<PictureHeader> ReadPictureHeader(PictureBytes& bytes, PictureKind kind);
+// The same, for the whole file from its start.
 std::optional<PictureHeader> ReadPictureHeader(File& file, PictureKind kind);
+
+// What must hold before a picture is handed to the library's decoder: its header declares no
+// more than kMaxDecodedPixels, and the structures that the decoder takes on trust stay inside
+// its buffers (BMP runs and palette indexes, GIF code sizes and codes). The header's size then;
+// nothing for a picture that is refused, or that the decoder would refuse as well.
+std::optional<PictureHeader> CheckPicture(PictureBytes& bytes, PictureKind kind);
+std::optional<PictureHeader> CheckPicture(std::span<const std::uint8_t> picture, PictureKind kind);
+std::optional<PictureHeader> CheckPictureFile(std::string_view path, PictureKind kind);
 
 }  // namespace wexolt::platform

@@ -12,6 +12,7 @@
 
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "platform/picture_bytes.h"
 #include "platform/picture_header.h"
 #include "support/bmp_fixture.h"
 #include "support/scratch_folder.h"
@@ -19,12 +20,13 @@
 namespace wexolt::platform {
 namespace {
 
+using testing::MakeBmp;
+using testing::MakePaletteBmp;
+using testing::PutLe;
 using testing::ReadFileBytes;
+using testing::Rgb;
 using testing::ScratchFolder;
 using testing::WriteFileBytes;
-using testing::MakeBmp;
-using testing::PutLe;
-using testing::Rgb;
 
 void PutBe(std::string& bytes, std::uint32_t value, int size) {
   for (int i = size - 1; i >= 0; --i) {
@@ -519,6 +521,7 @@ std::vector<HeaderCase> HeaderCases() {
        Size{4, 3}},
       {"gif, image larger than the screen", PictureKind::kGif, GifHeader(10, 10, GifImage(11, 3)),
        Size{11, 3}},
+      {"gif, empty image", PictureKind::kGif, GifHeader(10, 10, GifImage(0, 3)), std::nullopt},
       {"gif, empty screen", PictureKind::kGif, GifHeader(0, 0, GifImage(1, 1)), Size{1, 1}},
       {"gif, local table before the code size", PictureKind::kGif,
        GifHeader(
@@ -559,6 +562,110 @@ TEST(PictureHeaderReading, ReadsTheSizeEachDecoderWouldAllocate) {
       EXPECT_EQ(read->height, (*header.expected)[1]);
     }
   }
+}
+
+// BMPs whose run-length data or palette indexes would send the decoder outside its buffers, and
+// their sound neighbours. A refused picture is never handed to the decoder, so loading it gives 0
+// and touches no memory; run the test under valgrind to see the decoder stay inside.
+TEST(BmpStructureChecks, RefuseRunsAndPixelsThatLeaveThePictureOrItsPalette) {
+  const auto bytes = [](std::initializer_list<int> values) {
+    std::string data;
+    for (const int value : values) {
+      data += static_cast<char>(value);
+    }
+    return data;
+  };
+  std::string literal255 = bytes({0, 255}) + std::string(255, '\x01') + bytes({0, 0, 1});
+  std::string nibbles255 = bytes({0, 255}) + std::string(128, '\x11') + bytes({0, 0, 1});
+  const struct {
+    const char* name;
+    std::string picture;
+    bool sound;
+  } cases[] = {
+      {"rle8, 1 x 1, a literal run of 255", MakePaletteBmp(1, 1, 8, 1, 256, literal255), false},
+      {"rle4, 1 x 1, a literal run of 255", MakePaletteBmp(1, 1, 4, 2, 16, nibbles255), false},
+      {"rle8, a literal run that fills its row",
+       MakePaletteBmp(3, 1, 8, 1, 256, bytes({0, 3, 1, 2, 3, 0, 0, 1})), true},
+      {"rle8, a literal run one past the row, in the lower row",
+       MakePaletteBmp(2, 2, 8, 1, 256, bytes({0, 3, 1, 2, 3, 0, 0, 1})), false},
+      {"rle8, a move above the picture, then a run",
+       MakePaletteBmp(4, 1, 8, 1, 256, bytes({0, 2, 0, 200, 4, 7, 0, 1})), false},
+      {"rle8, a move above the picture, then its end",
+       MakePaletteBmp(4, 1, 8, 1, 256, bytes({0, 2, 0, 200, 0, 1})), true},
+      {"rle8, a move inside, then a run",
+       MakePaletteBmp(4, 3, 8, 1, 256, bytes({0, 2, 1, 1, 3, 7, 0, 1})), true},
+      {"rle8, a run longer than its row is cut there",
+       MakePaletteBmp(2, 2, 8, 1, 256, bytes({200, 7, 200, 9, 0, 1})), true},
+      {"rle8, a run of a colour beyond the palette",
+       MakePaletteBmp(2, 1, 8, 1, 2, bytes({2, 2, 0, 1})), false},
+      {"rle8, a literal colour beyond the palette",
+       MakePaletteBmp(3, 1, 8, 1, 2, bytes({0, 3, 1, 9, 1, 0, 0, 1})), false},
+      {"rle4, an odd literal run: its unused last nibble is free",
+       MakePaletteBmp(3, 1, 4, 2, 2, bytes({0, 3, 0x10, 0x1F, 0, 1})), true},
+      {"rle4, a literal nibble beyond the palette",
+       MakePaletteBmp(3, 1, 4, 2, 2, bytes({0, 3, 0x10, 0x2F, 0, 1})), false},
+      {"rle8, cut before the end", MakePaletteBmp(4, 2, 8, 1, 256, bytes({4, 7})), false},
+      {"8-bit, a colour beyond a palette of one",
+       MakePaletteBmp(1, 1, 8, 0, 1, bytes({255, 0, 0, 0})), false},
+      {"8-bit, the one colour of its palette", MakePaletteBmp(1, 1, 8, 0, 1, bytes({0, 0, 0, 0})),
+       true},
+      {"4-bit, a colour beyond a palette of three",
+       MakePaletteBmp(2, 1, 4, 0, 3, bytes({0x2F, 0, 0, 0})), false},
+      {"4-bit, the padding of a row is not a pixel",
+       MakePaletteBmp(1, 1, 4, 0, 3, bytes({0x2F, 0xFF, 0xFF, 0xFF})), true},
+      {"24-bit, the last pixel cut", MakeBmp(2, 2).substr(0, 54 + 8 + 5), false},
+      {"24-bit, only the last padding cut", MakeBmp(2, 2).substr(0, 54 + 8 + 6), true},
+      {"a depth of 7", MakePaletteBmp(1, 1, 7, 0, 0, bytes({0, 0, 0, 0})), false},
+      {"rle8 at a depth of 4", MakePaletteBmp(1, 1, 4, 1, 0, bytes({1, 0, 0, 1})), false},
+      {"a palette of 300 colours", MakePaletteBmp(1, 1, 24, 0, 300, std::string(1300, '\0')),
+       false},
+      {"a negative width", MakePaletteBmp(-1, 1, 24, 0, 0, bytes({0, 0, 0, 0})), false},
+      {"top-down rows", MakePaletteBmp(1, -2, 8, 1, 256, bytes({1, 200, 0, 0, 1, 3, 0, 1})), true},
+  };
+  ScratchFolder folder;
+  ImageControl control;
+  const std::int32_t bmp = control.GetImageFormat("bmp");
+  for (const auto& picture : cases) {
+    SCOPED_TRACE(picture.name);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(picture.picture.data());
+    EXPECT_EQ(CheckPicture(std::span(data, picture.picture.size()), PictureKind::kBmp).has_value(),
+              picture.sound);
+    WriteFileBytes(folder / "case.bmp", picture.picture);
+    EXPECT_EQ(control.LoadImageFile(folder / "case.bmp", bmp), picture.sound ? 1 : 0);
+  }
+}
+
+// The search that passes over the bytes between a GIF's blocks is shared by frames that overlap:
+// a flood of GIF signatures costs work in proportion to its size, not to its size squared.
+TEST(PictureByteFrames, OverlappingFramesShareTheSearchForBlocks) {
+  std::string flood;
+  while (flood.size() < 200000) {
+    flood += "GIF89a";
+  }
+  const auto* data = reinterpret_cast<const std::uint8_t*>(flood.data());
+  PictureBytes bytes(std::span(data, flood.size()));
+  for (std::size_t start = 0; start + 6 <= flood.size(); start += 6) {
+    bytes.SetFrame(start, 655360);
+    ASSERT_FALSE(ReadPictureHeader(bytes, PictureKind::kGif).has_value());
+  }
+  EXPECT_LT(bytes.Work(), 4 * flood.size());
+
+  // The search still finds what each frame holds, and nothing past a frame's end.
+  const std::string blocks = "xx,yy;z";
+  PictureBytes small(
+      std::span(reinterpret_cast<const std::uint8_t*>(blocks.data()), blocks.size()));
+  small.SetFrame(0, 7);
+  EXPECT_EQ(small.FindAny(0, {',', ';'}), 2u);
+  small.SetFrame(1, 6);
+  EXPECT_EQ(small.FindAny(0, {',', ';'}), 1u);
+  small.SetFrame(3, 2);
+  EXPECT_EQ(small.FindAny(0, {',', ';'}), std::nullopt);
+  small.SetFrame(3, 4);
+  EXPECT_EQ(small.FindAny(0, {',', ';'}), 2u);
+  small.CapWork(small.Work());
+  small.SetFrame(0, 7);
+  EXPECT_EQ(small.At(0), std::nullopt);
+  EXPECT_TRUE(small.WorkCapReached());
 }
 
 }  // namespace

@@ -42,4 +42,30 @@ std::string MakeBmp(int width, int height, Rgb (*pixelAt)(int x, int y)) {
   return bytes;
 }
 
+std::string MakePaletteBmp(int width, int height, int bitsPerPixel, int compression, int colours,
+                           const std::string& data) {
+  const auto paletteSize = static_cast<std::uint32_t>(4 * colours);
+  const std::uint32_t dataOffset = 54 + paletteSize;
+  std::string bytes = "BM";
+  PutLe(bytes, dataOffset + static_cast<std::uint32_t>(data.size()), 4);
+  PutLe(bytes, 0, 4);
+  PutLe(bytes, dataOffset, 4);
+  PutLe(bytes, 40, 4);
+  PutLe(bytes, static_cast<std::uint32_t>(width), 4);
+  PutLe(bytes, static_cast<std::uint32_t>(height), 4);
+  PutLe(bytes, 1, 2);
+  PutLe(bytes, static_cast<std::uint32_t>(bitsPerPixel), 2);
+  PutLe(bytes, static_cast<std::uint32_t>(compression), 4);
+  PutLe(bytes, static_cast<std::uint32_t>(data.size()), 4);
+  PutLe(bytes, 2835, 4);
+  PutLe(bytes, 2835, 4);
+  PutLe(bytes, static_cast<std::uint32_t>(colours), 4);
+  PutLe(bytes, 0, 4);
+  for (int i = 0; i < colours; ++i) {
+    const auto grey = static_cast<char>(colours > 1 ? i * 255 / (colours - 1) : 0);
+    bytes += {grey, grey, grey, '\0'};
+  }
+  return bytes + data;
+}
+
 }  // namespace wexolt::testing

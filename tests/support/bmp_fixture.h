@@ -20,4 +20,9 @@ void PutLe(std::string& bytes, std::uint32_t value, int size);
 // top).
 std::string MakeBmp(int width, int height, Rgb (*pixelAt)(int x, int y) = BmpPixelAt);
 
+// A BMP with an info header, a grey palette of the given number of colours (none for 0), the
+// compression code (0 none, 1 RLE8, 2 RLE4) and the pixel data as given.
+std::string MakePaletteBmp(int width, int height, int bitsPerPixel, int compression, int colours,
+                           const std::string& data);
+
 }  // namespace wexolt::testing
