@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/file_copy.h"
@@ -10,13 +11,55 @@
 #include "platform/guid_name.h"
 #include "platform/image_control.h"
 #include "platform/path_text.h"
+#include "platform/picture_bytes.h"
+#include "platform/picture_header.h"
 #include "platform/temp_folder.h"
+#include "salvage/doc/carving_budget.h"
 #include "salvage/doc/folder_utils.h"
 #include "salvage/picture_folders.h"
 
 namespace wexolt {
 
+struct CImageExtractor::Run {
+  explicit Run(platform::File& file)
+      : source(&file), sourceLength(file.Length()), candidates(file), budget(sourceLength) {
+    candidates.CapWork(budget.checkWork);
+  }
+
+  platform::File* source;
+  std::uint64_t sourceLength;
+  platform::PictureBytes candidates;
+  CarvingBudget budget;
+  // The status line of the limit that stopped carving; empty while carving goes on.
+  std::string_view cutLine;
+};
+
 namespace {
+
+// The format that the control is asked to load a hit of each signature as.
+std::optional<platform::PictureKind> KindOfExtension(std::string_view extension) {
+  if (extension == "bmp") {
+    return platform::PictureKind::kBmp;
+  }
+  if (extension == "Jpg") {
+    return platform::PictureKind::kJpeg;
+  }
+  if (extension == "Tif") {
+    return platform::PictureKind::kTiff;
+  }
+  if (extension == "Png") {
+    return platform::PictureKind::kPng;
+  }
+  if (extension == "Gif") {
+    return platform::PictureKind::kGif;
+  }
+  return std::nullopt;
+}
+
+std::uint64_t FileSize(std::string_view path) {
+  platform::File file;
+  return file.Open(path, platform::OpenMode::kRead) ? file.Length() : 0;
+}
 
 // A picture the control converted holds JPEG data, and its stored name says so.
 constexpr std::string_view kConvertedExtension = "Jpg";
@@ -61,6 +104,8 @@ void AppendStatus(platform::StatusWindow* statusWnd, std::string_view line) {
 
 }  // namespace
 
+CImageExtractor::CImageExtractor() = default;
+
 CImageExtractor::~CImageExtractor() {
   if (!tempFolder.empty()) {
     DeleteFolderTree(tempFolder);
@@ -94,10 +139,12 @@ void CImageExtractor::ExtractImages(std::string_view sourcePath, std::string_vie
     progressWnd->SetRange(0, 100);
   }
 
-  // A read that comes back short ends the scan; what was stored so far stays.
+  // A read that comes back short ends the scan, and so does a limit of the budget; what was
+  // stored so far stays.
   std::vector<std::uint8_t> block(kCarveBlockSize);
   bool sourceReadable = true;
-  for (std::uint64_t k = 0; k < wholeBlocks && sourceReadable; ++k) {
+  const auto carving = [&] { return sourceReadable && (!run_ || run_->cutLine.empty()); };
+  for (std::uint64_t k = 0; k < wholeBlocks && carving(); ++k) {
     const std::uint64_t offset = k * kCarveBlockSize;
     if (statusWnd != nullptr) {
       statusWnd->SetText(std::to_string(offset) + "\\" + lengthText);
@@ -111,12 +158,14 @@ void CImageExtractor::ExtractImages(std::string_view sourcePath, std::string_vie
       ScanBlockForImages(block.data(), kCarveBlockSize, offset, picturesFolder, tempFolder, source);
     }
   }
-  if (rest > 0 && sourceReadable) {
+  if (rest > 0 && carving()) {
     const std::uint64_t offset = length - rest;
     if (source.Seek(offset) && source.Read(block.data(), rest) == rest) {
       ScanBlockForImages(block.data(), rest, offset, picturesFolder, tempFolder, source);
     }
   }
+  const std::string_view cutLine = run_ ? run_->cutLine : std::string_view();
+  run_.reset();
   source.Close();
 
   if (statusWnd != nullptr) {
@@ -129,6 +178,9 @@ void CImageExtractor::ExtractImages(std::string_view sourcePath, std::string_vie
     EraseFolder(platform::WithoutTrailingSeparator(tempFolder));
   }
   AppendStatus(statusWnd, "Extracting images done...\r\n");
+  if (!cutLine.empty()) {
+    AppendStatus(statusWnd, cutLine);
+  }
 
   std::vector<std::string> stored;
   ListFolderFiles(picturesFolder, &stored);
@@ -143,11 +195,12 @@ void CImageExtractor::ScanBlockForImages(const std::uint8_t* block, std::size_t 
   if (block == nullptr || count <= kUntestedBlockTail || temp.empty()) {
     return;
   }
+  Run& run = RunOver(source);
   std::vector<std::uint8_t> copyBuffer;
   // Every position is tried, also inside a picture just carved: pictures nest and overlap.
-  for (std::size_t p = 0; p < count - kUntestedBlockTail; ++p) {
+  for (std::size_t p = 0; p < count - kUntestedBlockTail && run.cutLine.empty(); ++p) {
     const std::string_view extension = MatchPictureSignature(block + p);
-    if (extension.empty()) {
+    if (extension.empty() || !Admit(run, offset + p, extension)) {
       continue;
     }
     const std::string carvedPath = temp + "temppic." + std::string(extension);
@@ -179,11 +232,13 @@ void CImageExtractor::ConvertAndStoreImage(const std::string& carvedPath,
     }
     if (imageControl->SaveImageFile(convertedPath, jpegFormat) == 0) {
       // Loaded but not convertible: the carved bytes are kept as they are, untested.
-      platform::CopyFile(carvedPath, storedPath(extension), false);
-      ++pictureCounter;
+      if (AdmitStored(FileSize(carvedPath))) {
+        platform::CopyFile(carvedPath, storedPath(extension), false);
+        ++pictureCounter;
+      }
       return;
     }
-    if (IsLoadablePicture(convertedPath) != 0) {
+    if (IsLoadablePicture(convertedPath) != 0 && AdmitStored(FileSize(convertedPath))) {
       platform::CopyFile(convertedPath, storedPath(kConvertedExtension), false);
       ++pictureCounter;
     }
@@ -192,6 +247,50 @@ void CImageExtractor::ConvertAndStoreImage(const std::string& carvedPath,
   } catch (const platform::AutomationError&) {
     // The hit ends quietly; what was done for it stays done.
   }
+}
+
+CImageExtractor::Run& CImageExtractor::RunOver(platform::File& source) {
+  if (!run_ || run_->source != &source) {
+    run_ = std::make_unique<Run>(source);
+  }
+  return *run_;
+}
+
+bool CImageExtractor::Admit(Run& run, std::uint64_t start, std::string_view extension) {
+  const std::optional<platform::PictureKind> kind = KindOfExtension(extension);
+  if (!kind) {
+    return false;
+  }
+  const std::uint64_t length =
+      start < run.sourceLength ? std::min(run.sourceLength - start, kMaxCarvedBytes) : 0;
+  run.candidates.SetFrame(start, length);
+  const std::optional<platform::PictureHeader> header =
+      platform::CheckPicture(run.candidates, *kind);
+  if (!header) {
+    if (run.candidates.WorkCapReached()) {
+      run.cutLine = kCarvingWorkLimitLine;
+    }
+    return false;
+  }
+  if (length > run.budget.carvedBytes || header->PixelCount() > run.budget.decodedPixels) {
+    run.cutLine = kCarvingWorkLimitLine;
+    return false;
+  }
+  run.budget.carvedBytes -= length;
+  run.budget.decodedPixels -= header->PixelCount();
+  return true;
+}
+
+bool CImageExtractor::AdmitStored(std::uint64_t size) {
+  if (!run_) {
+    return true;
+  }
+  if (size > run_->budget.storedBytes) {
+    run_->cutLine = kCarvingOutputLimitLine;
+    return false;
+  }
+  run_->budget.storedBytes -= size;
+  return true;
 }
 
 int CImageExtractor::IsLoadablePicture(std::string_view path) {

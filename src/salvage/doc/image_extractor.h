@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,15 @@ namespace wexolt {
 // each hit out into a scratch file and has the image control convert it to JPEG; what converts
 // (or loads but cannot be saved) is stored in the "pictures/" folder of the output folder as
 // "Image0", "Image1" and so on. One object serves one call of ExtractImages.
+//
+// A hit whose header already shows that the image control would refuse it is passed over before
+// anything is copied: the checks that the control runs before decoding (platform::CheckPicture)
+// run on the source at the hit. The work of those checks, the bytes carved, the pixels handed to
+// the control and the bytes stored are held to a budget in proportion to the source's size
+// (CarvingBudget); carving stops when one runs out, and the status text says so.
 class CImageExtractor {
  public:
-  CImageExtractor() = default;
+  CImageExtractor();
   // Deletes the scratch folder when a run left it behind.
   ~CImageExtractor();
   CImageExtractor(const CImageExtractor&) = delete;
@@ -28,7 +35,7 @@ class CImageExtractor {
                      CAxImage* imageControl);
 
   // Tests every position of the block but its last 10 against the signatures and carves each
-  // hit, at most 640 KiB from the signature on, out of the source.
+  // hit that passes the checks, at most 640 KiB from the signature on, out of the source.
   void ScanBlockForImages(const std::uint8_t* block, std::size_t count, std::uint64_t offset,
                           const std::string& picturesFolder, const std::string& tempFolder,
                           platform::File& source);
@@ -45,6 +52,18 @@ class CImageExtractor {
   CAxImage* imageControl = nullptr;
   // Number of the next stored picture.
   int pictureCounter = 0;
+
+ private:
+  struct Run;
+  // The source as the checks see it and what the carving of it has spent; made for the source
+  // at the first scan.
+  Run& RunOver(platform::File& source);
+  // Whether the hit passes the checks and fits the budget, which it is then charged to.
+  bool Admit(Run& run, std::uint64_t start, std::string_view extension);
+  // Whether a stored file of that size fits the budget, which it is then charged to.
+  bool AdmitStored(std::uint64_t size);
+
+  std::unique_ptr<Run> run_;
 };
 
 // Carved pieces and the blocks of the source are this long.

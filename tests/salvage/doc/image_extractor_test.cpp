@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "platform/file_system.h"
 #include "platform/image_control.h"
 #include "platform/picture_header.h"
+#include "platform/write_budget.h"
+#include "salvage/doc/carving_budget.h"
 #include "support/bmp_fixture.h"
 #include "support/private_temp_scope.h"
 #include "support/recording_reports.h"
@@ -114,6 +117,62 @@ std::string Junk(std::size_t count) {
 // Pixels whose encodings hold none of the signatures the carver looks for.
 testing::Rgb CarverPixelAt(int x, int y) {
   return {0x64, static_cast<std::uint8_t>(30 * y), static_cast<std::uint8_t>(20 * x)};
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string bytes;
+  for (const int value : values) {
+    bytes += static_cast<char>(value);
+  }
+  return bytes;
+}
+
+// The smallest pictures of each kind whose headers pass the checks the control runs before
+// decoding; the carver passes over any hit that does not.
+std::string SoundBmp() { return MakeBmp(1, 1, CarverPixelAt); }
+
+std::string SoundJpeg() {
+  return kJfif + Bytes({1, 1, 0, 0, 1, 0, 1, 0, 0}) +
+         Bytes({0xFF, 0xC0, 0, 11, 8, 0, 1, 0, 1, 1, 1, 0x11, 0, 0xFF, 0xD9});
+}
+
+std::string SoundTiff(bool bigEndian) {
+  const auto field = [bigEndian](int value, int size) {
+    std::string bytes;
+    for (int i = 0; i < size; ++i) {
+      const int shift = 8 * (bigEndian ? size - 1 - i : i);
+      bytes += static_cast<char>((value >> shift) & 0xFF);
+    }
+    return bytes;
+  };
+  std::string bytes = bigEndian ? std::string("MM\0*", 4) : std::string("II*\0", 4);
+  bytes += field(8, 4) + field(2, 2);
+  for (const int tag : {256, 257}) {
+    bytes += field(tag, 2) + field(3, 2) + field(1, 4) + field(1, 2) + field(0, 2);
+  }
+  return bytes + field(0, 4);
+}
+
+std::string SoundPng() {
+  return kPng + Bytes({0, 0, 0, 13}) + "IHDR" + Bytes({0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0}) +
+         Bytes({0x90, 0x77, 0x53, 0xDE});
+}
+
+// A 1 x 1 GIF of two colours; what it carries in a comment comes before its image.
+std::string SoundGif(const std::string& comment = "") {
+  std::string bytes = "GIF89a" + Bytes({1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255});
+  if (!comment.empty()) {
+    bytes += Bytes({0x21, 0xFE, static_cast<int>(comment.size())}) + comment + Bytes({0});
+  }
+  return bytes + Bytes({0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B});
+}
+
+// A 24-bit BMP one row high whose pixels are the payload's bytes.
+std::string BmpHolding(const std::string& payload) {
+  const int width = static_cast<int>((payload.size() + 2) / 3);
+  std::string bmp = MakeBmp(width, 1, CarverPixelAt);
+  bmp.replace(54, payload.size(), payload);
+  return bmp;
 }
 
 // Runs the carver over a source, the way the per-file driver does.
@@ -224,18 +283,19 @@ TEST_F(CarverRun, TestsEveryPositionButTheLastTenOfEachBlockAndCarvesAtMost640Ki
     std::string signature;
     std::optional<std::size_t> carved;
   } cases[] = {
-      {"JFIF in the last ten of a block", 200000, 65530, kJfif, std::nullopt},
-      {"JFIF just before them", 200000, 65525, kJfif, 200000 - 65525},
-      {"last position of a block", 200000, 65535, "BM", std::nullopt},
-      {"spanning two blocks", 200000, 131071, "GIF", std::nullopt},
+      {"JFIF in the last ten of a block", 200000, 65530, SoundJpeg(), std::nullopt},
+      {"JFIF just before them", 200000, 65525, SoundJpeg(), 200000 - 65525},
+      {"last position of a block", 200000, 65535, SoundBmp(), std::nullopt},
+      {"spanning two blocks", 200000, 131071, SoundGif(), std::nullopt},
       {"a last block of ten bytes", 65546, 65536, "BM", std::nullopt},
-      {"last tested position of a last block", 70000, 69989, "GIF", 11},
+      {"a picture in a last block", 70000, 69000, SoundGif(), 1000},
       {"first untested position of a last block", 70000, 69990, "GIF", std::nullopt},
-      {"100,000 bytes before the end", 1000000, 900000, kPng, 100000},
-      {"1,000,000 bytes before the end", 1000100, 100, std::string("MM\0*", 4), 655360},
-      {"655,361 bytes before the end", 700000, 700000 - 655361, "II*", 655360},
+      {"100,000 bytes before the end", 1000000, 900000, SoundPng(), 100000},
+      {"1,000,000 bytes before the end", 1000100, 100, SoundTiff(true), 655360},
+      {"655,361 bytes before the end", 700000, 700000 - 655361, SoundTiff(false), 655360},
       {"a source of ten bytes", 10, 0, "BM", std::nullopt},
-      {"a source of eleven bytes", 11, 0, "BM", 11},
+      {"a source that is one picture", 58, 0, SoundBmp(), 58},
+      {"a signature whose header cannot decode", 1000, 100, "BM", std::nullopt},
   };
   for (const auto& hit : cases) {
     SCOPED_TRACE(hit.name);
@@ -256,17 +316,18 @@ TEST_F(CarverRun, TestsEveryPositionButTheLastTenOfEachBlockAndCarvesAtMost640Ki
 }
 
 TEST_F(CarverRun, StoresTheCarvedBytesOfEveryNestedHitWhenTheControlLoadsButNeverSaves) {
-  const std::string nested = "BM" + std::string("GIF89a") + kPng + Junk(500);
-  const std::string source = Zeros(1000) + nested + std::string("II*\0", 4) + Junk(300);
+  // A PNG in a GIF's comment, the GIF in a BMP's pixels.
+  const std::string nested = BmpHolding(SoundGif(SoundPng()));
+  const std::string source = Zeros(1000) + nested + Junk(500) + SoundTiff(false) + Junk(300);
   FakeImageControl control;
   Extract(source, &control);
 
   EXPECT_EQ(StoredNames(),
             (std::vector<std::string>{"Image0.bmp", "Image1.Gif", "Image2.Png", "Image3.Tif"}));
   EXPECT_EQ(Stored("Image0.bmp"), source.substr(1000));
-  EXPECT_EQ(Stored("Image1.Gif"), source.substr(1002));
-  EXPECT_EQ(Stored("Image2.Png"), source.substr(1008));
-  EXPECT_EQ(Stored("Image3.Tif"), source.substr(1000 + nested.size()));
+  EXPECT_EQ(Stored("Image1.Gif"), source.substr(source.find("GIF89a")));
+  EXPECT_EQ(Stored("Image2.Png"), source.substr(source.find(kPng)));
+  EXPECT_EQ(Stored("Image3.Tif"), source.substr(source.find("II*")));
 
   // The four calls of one hit, on the carver's own scratch folder in the private folder.
   const std::string privateFolder = temp.PrivateFolder();
@@ -288,7 +349,8 @@ TEST_F(CarverRun, StoresTheCarvedBytesOfEveryNestedHitWhenTheControlLoadsButNeve
 
 // Two hits, "BM" and then "GIF"; what the first one gives decides whether the second is Image0.
 TEST_F(CarverRun, CountsOnlyWhatItCopiesIntoThePicturesFolder) {
-  const std::string source = Zeros(100) + "BM" + Zeros(100) + "GIF" + Zeros(100);
+  const std::string source = Zeros(100) + SoundBmp() + Zeros(100) + SoundGif() + Zeros(100);
+  const std::size_t gifAt = source.find("GIF");
   // A JPEG that the picture loader accepts, made by the real control.
   platform::ImageControl real;
   WriteFileBytes(input / "tiny.bmp", MakeBmp(1, 1, CarverPixelAt));
@@ -322,7 +384,7 @@ TEST_F(CarverRun, CountsOnlyWhatItCopiesIntoThePicturesFolder) {
       EXPECT_EQ(Stored("Image0.Jpg"), jpeg);
     }
     if (!outcome.stored.empty() && !outcome.saved) {
-      EXPECT_EQ(Stored("Image0.Gif"), source.substr(202));
+      EXPECT_EQ(Stored("Image0.Gif"), source.substr(gifAt));
     }
     platform::RemoveFile(PicturesFolder() + "Image0.Jpg");
     platform::RemoveFile(PicturesFolder() + "Image1.Jpg");
@@ -438,6 +500,155 @@ TEST_F(CarverRun, StoresEachRealPictureBetweenJunkAsAJpegInFileOrder) {
     EXPECT_EQ(header->height, static_cast<std::uint32_t>(pictures[i].height));
   }
   EXPECT_TRUE(platform::ListFolder(temp.PrivateFolder()).empty());
+}
+
+// A control that loads nothing and only adds up what it was asked to load; throws at the load
+// of the given number, counted from 1.
+class CountingControl final : public platform::Dispatch {
+ public:
+  Variant Invoke(DispId id, platform::InvokeKind, platform::ResultType,
+                 std::span<const Argument> arguments) override {
+    if (id == platform::image_dispid::kLoadImageFile) {
+      if (++loads == throwAtLoad) {
+        throw std::runtime_error("out of memory");
+      }
+      platform::File carved;
+      carved.Open(arguments[0].value.Text(), platform::OpenMode::kRead);
+      carvedBytes += carved.Length();
+    }
+    return Variant::I4(id == platform::image_dispid::kGetImageFormat ? 1 : 0);
+  }
+
+  int loads = 0;
+  int throwAtLoad = 0;
+  std::uint64_t carvedBytes = 0;
+};
+
+std::string Repeated(const std::string& piece, std::size_t size) {
+  std::string bytes;
+  while (bytes.size() < size) {
+    bytes += piece;
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+// Floods of signatures whose headers cannot decode are passed over without a carve, and take
+// little enough work that carving runs to the end of the file.
+TEST_F(CarverRun, PassesOverAFloodOfSignaturesWithoutCarving) {
+  for (const std::string piece : {"BM", "GIF89a", "GIF87a\x01", "II*\0"}) {
+    SCOPED_TRACE(piece);
+    CountingControl control;
+    Extract(Repeated(piece, 1 << 20), &control);
+    EXPECT_EQ(control.loads, 0);
+    EXPECT_EQ(status.GetText(), "Extracting images done...\r\n");
+  }
+}
+
+// Every tiny picture of a flood passes the checks and costs a 640 KiB carve: carving stops once
+// the carved bytes reach their share of the input's size, and the status says so.
+TEST_F(CarverRun, StopsCarvingAFloodOfPicturesAtItsBudget) {
+  const std::string source = Repeated(SoundBmp(), 256 << 10);
+  CountingControl control;
+  Extract(source, &control);
+  const CarvingBudget budget(source.size());
+  EXPECT_LE(control.carvedBytes, budget.carvedBytes);
+  EXPECT_GT(control.carvedBytes, budget.carvedBytes - (256 << 10));
+  EXPECT_LT(control.loads, static_cast<int>(source.size() / SoundBmp().size()));
+  EXPECT_EQ(status.GetText(),
+            std::string("Extracting images done...\r\n") + std::string(kCarvingWorkLimitLine));
+  EXPECT_TRUE(platform::ListFolder(temp.PrivateFolder()).empty());
+}
+
+// Stored pictures count against the input's write budget; what would pass it is not stored.
+TEST_F(CarverRun, StoresNoMoreThanTheWriteBudget) {
+  platform::ImageControl real;
+  WriteFileBytes(input / "tiny.bmp", SoundBmp());
+  ASSERT_EQ(real.LoadImageFile(input / "tiny.bmp", real.GetImageFormat("bmp")), 1);
+  ASSERT_EQ(real.SaveImageFile(input / "tiny.jpg", real.GetImageFormat("jpg")), 1);
+  const std::string largeJpeg = ReadFileBytes(input / "tiny.jpg") + Junk(3 << 20);
+
+  const std::string source = Repeated(SoundBmp() + Junk(10), 40 * (SoundBmp().size() + 10));
+  FakeImageControl control;
+  control.savedBytes = largeJpeg;
+  Extract(source, &control);
+
+  const std::vector<std::string> stored = StoredNames();
+  EXPECT_LE(stored.size() * largeJpeg.size(), platform::WriteBudgetFor(source.size()));
+  EXPECT_EQ(stored.size(), platform::WriteBudgetFor(source.size()) / largeJpeg.size());
+  EXPECT_EQ(status.GetText(),
+            std::string("Extracting images done...\r\n") + std::string(kCarvingOutputLimitLine));
+  EXPECT_TRUE(platform::ListFolder(temp.PrivateFolder()).empty());
+}
+
+// Nothing of the source stays in the scratch area once the carver has gone, also when the run
+// breaks off part way.
+TEST_F(CarverRun, LeavesNoScratchBehindWhenARunBreaksOff) {
+  const std::string source = Zeros(100) + SoundBmp() + Zeros(100) + SoundGif() + Zeros(100);
+  WriteFileBytes(SourcePath(), source);
+  CountingControl control;
+  control.throwAtLoad = 2;
+  CAxImage image;
+  image.AttachDispatch(std::shared_ptr<platform::Dispatch>(&control, [](platform::Dispatch*) {}));
+  {
+    CImageExtractor extractor;
+    EXPECT_THROW(extractor.ExtractImages(SourcePath(), output.Path(), &status, &progress, &image),
+                 std::runtime_error);
+    EXPECT_FALSE(platform::ListFolder(temp.PrivateFolder()).empty()) << "the carved file is there";
+  }
+  EXPECT_EQ(control.loads, 2);
+  EXPECT_TRUE(platform::ListFolder(temp.PrivateFolder()).empty());
+}
+
+// The checks before carving change nothing of what is stored: every hit carved and converted
+// by the real control, as the plain decode path does it, gives the very same files.
+TEST_F(CarverRun, StoresTheSamePicturesAsConvertingEveryHit) {
+  platform::ImageControl real;
+  std::string source = Junk(500);
+  for (const char* extension : {"bmp", "jpg", "tif", "png", "gif"}) {
+    const std::string drawn = input / "drawn.bmp";
+    const std::string encoded = input / (std::string("encoded.") + extension);
+    WriteFileBytes(drawn, MakeBmp(6, 4, CarverPixelAt));
+    ASSERT_EQ(real.LoadImageFile(drawn, real.GetImageFormat("bmp")), 1);
+    ASSERT_EQ(real.SaveImageFile(encoded, real.GetImageFormat(extension)), 1);
+    source += ReadFileBytes(encoded) + Junk(300) + "BMGIF89a" + Junk(20);
+  }
+  const std::string rle = Bytes({0, 3, 1, 2, 3, 0, 2, 7, 0, 0, 0, 1});
+  source += testing::MakePaletteBmp(3, 2, 8, 1, 256, rle) + Junk(40);
+  source += testing::MakePaletteBmp(1, 1, 8, 1, 256, Bytes({0, 200}) + Junk(200)) + Junk(40);
+  source += SoundJpeg() + SoundTiff(true) + SoundPng() + SoundGif(SoundBmp()) + Junk(3000);
+  ASSERT_LT(source.size(), kCarveBlockSize);
+
+  // Each tested position, carved and converted one by one.
+  std::vector<std::string> expected;
+  for (std::size_t p = 0; p + kUntestedBlockTail < source.size(); ++p) {
+    const std::string_view extension =
+        MatchPictureSignature(reinterpret_cast<const std::uint8_t*>(source.data() + p));
+    if (extension.empty()) {
+      continue;
+    }
+    const std::string carved = input / "carved";
+    const std::string converted = input / "converted.jpg";
+    WriteFileBytes(carved, source.substr(p));
+    if (real.LoadImageFile(carved, real.GetImageFormat(extension)) == 0) {
+      continue;
+    }
+    if (real.SaveImageFile(converted, real.GetImageFormat("jpg")) == 0) {
+      expected.push_back(source.substr(p));
+    } else if (platform::DecodesAsPicture(converted)) {
+      expected.push_back(ReadFileBytes(converted));
+    }
+  }
+  ASSERT_GE(expected.size(), 8u);
+
+  Extract(source, &real);
+  std::vector<std::string> stored;
+  for (std::size_t i = 0; i < StoredNames().size(); ++i) {
+    stored.push_back(Stored("Image" + std::to_string(i) + ".Jpg"));
+  }
+  EXPECT_EQ(stored.size(), expected.size());
+  EXPECT_TRUE(stored == expected);
+  EXPECT_EQ(status.GetText(), "Extracting images done...\r\n");
 }
 
 }  // namespace
