@@ -1,10 +1,12 @@
 // The picture carver over inputs of different kinds: time, and the peak memory, which must stay
-// the same whatever the input's size. Each signature hit costs a carve of up to 640 KiB and a load
-// attempt, so the time follows the number of hits more than the size.
+// the same whatever the input's size. A hit whose header cannot decode costs a header read; one
+// that passes costs a carve of up to 640 KiB and a conversion, within a budget in proportion to
+// the input's size, so the time stays in proportion to the size whatever the input holds.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
@@ -22,7 +24,42 @@
 namespace wexolt::bench {
 namespace {
 
-enum class Filling { kRandomBytes, kBitmapSignatures };
+enum class Filling {
+  kRandomBytes,
+  kBitmapSignatures,  // "BM" over and over
+  kGifSignatures,     // "GIF89a" over and over
+  kTinyBitmaps,       // 1 x 1 BMPs, each a sound picture
+  kTinyGifs,          // 1 x 1 GIFs, each a sound picture
+};
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string bytes;
+  for (const int value : values) {
+    bytes += static_cast<char>(value);
+  }
+  return bytes;
+}
+
+// The piece that a flood repeats.
+std::string FloodPiece(Filling filling) {
+  switch (filling) {
+    case Filling::kBitmapSignatures:
+      return "BM";
+    case Filling::kGifSignatures:
+      return "GIF89a";
+    case Filling::kTinyBitmaps:
+      return "BM" +
+             Bytes({58, 0, 0,    0,    0, 0, 0, 0,  54, 0, 0, 0, 40, 0, 0,  0,  1,  0,    0,
+                    0,  1, 0,    0,    0, 1, 0, 24, 0,  0, 0, 0, 0,  4, 0,  0,  0,  0x13, 0x0B,
+                    0,  0, 0x13, 0x0B, 0, 0, 0, 0,  0,  0, 0, 0, 0,  0, 10, 20, 30, 0});
+    case Filling::kTinyGifs:
+      return "GIF89a" + Bytes({1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255,  255,  255, 0x2C, 0,
+                               0, 0, 0, 1, 0,    1, 0, 0, 2, 2, 0x44, 0x01, 0,   0x3B});
+    case Filling::kRandomBytes:
+      break;
+  }
+  return {};
+}
 
 // An input of the given size in the private temporary folder.
 std::string WriteInput(std::int64_t bytes, Filling filling) {
@@ -30,13 +67,15 @@ std::string WriteInput(std::int64_t bytes, Filling filling) {
   platform::File file;
   file.Open(path, platform::OpenMode::kCreateReadWrite);
   std::mt19937 random(7);
-  std::vector<std::uint8_t> piece(65536);
+  const std::string piece = FloodPiece(filling);
+  std::vector<std::uint8_t> window(65536);
+  std::size_t next = 0;
   for (std::int64_t written = 0; written < bytes; written += 65536) {
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-      piece[i] = filling == Filling::kRandomBytes ? static_cast<std::uint8_t>(random())
-                                                  : static_cast<std::uint8_t>("BM"[i % 2]);
+    for (std::uint8_t& byte : window) {
+      byte = piece.empty() ? static_cast<std::uint8_t>(random())
+                           : static_cast<std::uint8_t>(piece[next++ % piece.size()]);
     }
-    file.Write(piece.data(), piece.size());
+    file.Write(window.data(), window.size());
   }
   return path;
 }
@@ -67,11 +106,28 @@ void BM_CarveRandomBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_CarveRandomBytes)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
 
-// The worst case: a bitmap signature at every other byte.
+// Floods of signatures whose headers cannot decode: each hit costs a header read, no carve.
 void BM_CarveBitmapSignatures(benchmark::State& state) {
   RunCarver(state, state.range(0) << 10, Filling::kBitmapSignatures);
 }
-BENCHMARK(BM_CarveBitmapSignatures)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CarveBitmapSignatures)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+void BM_CarveGifSignatures(benchmark::State& state) {
+  RunCarver(state, state.range(0) << 10, Filling::kGifSignatures);
+}
+BENCHMARK(BM_CarveGifSignatures)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// Floods of sound tiny pictures: every hit is carved and converted until the budget of carved
+// bytes runs out.
+void BM_CarveTinyBitmaps(benchmark::State& state) {
+  RunCarver(state, state.range(0) << 10, Filling::kTinyBitmaps);
+}
+BENCHMARK(BM_CarveTinyBitmaps)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+void BM_CarveTinyGifs(benchmark::State& state) {
+  RunCarver(state, state.range(0) << 10, Filling::kTinyGifs);
+}
+BENCHMARK(BM_CarveTinyGifs)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace wexolt::bench

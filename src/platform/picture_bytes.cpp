@@ -42,19 +42,29 @@ std::optional<std::uint8_t> PictureBytes::SourceByte(std::uint64_t position) {
     return memory_[position];
   }
   const std::uint64_t index = position / kPageSize;
-  Page& page = pages_[index % kPageCount];
-  if (page.index != index) {
+  if (pages_[lastPage_].index == index) {
+    const Page& last = pages_[lastPage_];
+    const std::size_t within = static_cast<std::size_t>(position % kPageSize);
+    return within < last.length ? std::optional<std::uint8_t>(last.bytes[within]) : std::nullopt;
+  }
+  auto page = std::find_if(pages_.begin(), pages_.end(),
+                           [index](const Page& kept) { return kept.index == index; });
+  if (page == pages_.end()) {
     if (!Spend(kPageReadWork)) {
       return std::nullopt;
     }
-    page.index = index;
-    page.length = file_->ReadAt(index * kPageSize, page.bytes.data(), kPageSize);
+    page = std::min_element(pages_.begin(), pages_.end(),
+                            [](const Page& a, const Page& b) { return a.lastUse < b.lastUse; });
+    page->index = index;
+    page->length = file_->ReadAt(index * kPageSize, page->bytes.data(), kPageSize);
   }
+  page->lastUse = ++uses_;
+  lastPage_ = static_cast<std::size_t>(page - pages_.begin());
   const std::size_t within = static_cast<std::size_t>(position % kPageSize);
-  if (within >= page.length) {
+  if (within >= page->length) {
     return std::nullopt;
   }
-  return page.bytes[within];
+  return page->bytes[within];
 }
 
 std::optional<std::uint8_t> PictureBytes::At(std::uint64_t offset) {

@@ -60,6 +60,7 @@ class PictureBytes {
 
   struct Page {
     std::uint64_t index = kNoPage;
+    std::uint64_t lastUse = 0;
     std::size_t length = 0;
     std::array<std::uint8_t, kPageSize> bytes{};
   };
@@ -73,7 +74,10 @@ class PictureBytes {
   std::uint64_t sourceLength_ = 0;
   std::uint64_t frameStart_ = 0;
   std::uint64_t frameLength_ = 0;
+  // The pages kept; the one used longest ago gives way to a new one.
   std::vector<Page> pages_;
+  std::uint64_t uses_ = 0;
+  std::size_t lastPage_ = 0;
 
   // The last search: none of its bytes stands in [searchFrom_, searchTo_) of the source, and
   // searchHit_ tells whether one stands at searchTo_.

@@ -560,6 +560,27 @@ TEST_F(CarverRun, StopsCarvingAFloodOfPicturesAtItsBudget) {
   EXPECT_TRUE(platform::ListFolder(temp.PrivateFolder()).empty());
 }
 
+// Headers that all lead to one long TIFF directory make every check walk it: the checks' work
+// reaches its share of the input's size, and carving stops there.
+TEST_F(CarverRun, StopsCheckingHeadersThatAllLeadIntoOneLongWalk) {
+  constexpr std::uint32_t kDirectoryAt = 96 << 10;
+  constexpr std::uint32_t kEntries = 12000;
+  std::string source;
+  while (source.size() < kDirectoryAt) {
+    source += std::string("II*\0", 4);
+    testing::PutLe(source, kDirectoryAt - static_cast<std::uint32_t>(source.size() - 4), 4);
+  }
+  testing::PutLe(source, kEntries, 2);
+  for (std::uint32_t i = 0; i < kEntries; ++i) {
+    source += Bytes({0x2C, 1, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+  }
+  CountingControl control;
+  Extract(source, &control);
+  EXPECT_EQ(control.loads, 0);
+  EXPECT_EQ(status.GetText(),
+            std::string("Extracting images done...\r\n") + std::string(kCarvingWorkLimitLine));
+}
+
 // Stored pictures count against the input's write budget; what would pass it is not stored.
 TEST_F(CarverRun, StoresNoMoreThanTheWriteBudget) {
   platform::ImageControl real;
