@@ -116,6 +116,7 @@ void CImageExtractor::ExtractImages(std::string_view sourcePath, std::string_vie
                                     platform::StatusWindow* statusWnd,
                                     platform::ProgressBar* progressWnd, CAxImage* control) {
   imageControl = control;
+  run_.reset();
   AppendStatus(statusWnd, "Extracting images...\r\n");
 
   const std::string picturesFolder = PicturesFolderOf(outputFolder);
