@@ -19,6 +19,9 @@ namespace wexolt {
 
 namespace {
 
+// Shown when the write budget or an entry's inflation limit cut a carved entry short.
+constexpr std::string_view kEntriesCutText = "Output limit reached: package entries were cut.\r\n";
+
 // The name, or its fall-back when the whole path would be longer than a name may be.
 std::string NameOrFallBack(std::string name, std::string fallBack) {
   return IsOutputPathTooLong(name) ? fallBack : name;
@@ -28,6 +31,13 @@ std::string NameOrFallBack(std::string name, std::string fallBack) {
 void RemoveScratchPackages(std::string_view extension) {
   for (const std::string& path : {ScratchZipPath(), FirstScratchPackagePath(extension),
                                   SecondScratchPackagePath(extension)}) {
+    platform::RemoveFile(path);
+  }
+}
+
+// The document's text has reached the output by the time these go.
+void RemoveTextFiles() {
+  for (const std::string& path : {XmlTextPath(), RewrittenPartPath()}) {
     platform::RemoveFile(path);
   }
 }
@@ -98,6 +108,9 @@ bool CDocxRepair::RepairPackage(std::string_view sourcePath, std::string_view ou
       ShowStatusText("Extracting Text..");
       const std::string textPath = ExtractXmlText(packageFolder + "word/document.xml");
       ShowStatusText("Making new file Done..");
+      if (entryBudget.Cut()) {
+        ShowStatusText(kEntriesCutText);
+      }
       DeleteFolderTree(packageFolder);
       platform::RemoveFile(ScratchZipPath());
 
@@ -119,6 +132,7 @@ bool CDocxRepair::RepairPackage(std::string_view sourcePath, std::string_view ou
   }
 
   RemoveScratchPackages(extension);
+  RemoveTextFiles();
   DeleteFolderTree(packageFolder);
   return true;
 }
