@@ -99,5 +99,52 @@ void BM_ExtractXmlText(benchmark::State& state) {
 }
 BENCHMARK(BM_ExtractXmlText)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
 
+// A package of many tiny parts spread over folders twenty deep, zipped from a folder tree.
+struct TinyEntriesPackage {
+  explicit TinyEntriesPackage(int count) {
+    for (int i = 0; i < count; ++i) {
+      std::string path = folder;
+      for (int level = 0; level < kDepth; ++level) {
+        path += "d" + std::to_string((i / 150 + level) % 20) + "/";
+      }
+      WriteRepeated(path + "part" + std::to_string(i) + ".xml", 40, "<w:t>tiny</w:t>");
+    }
+    CDocxRepair engine(".docx");
+    engine.ZipFolder(folder, package);
+    DeleteFolderTree(folder);
+  }
+  ~TinyEntriesPackage() { platform::RemoveFile(package); }
+  static constexpr int kDepth = 20;
+  std::string folder = GetTempFolderPath() + "bench-tiny/";
+  std::string package = GetTempFolderPath() + "bench-tiny.docx";
+};
+
+// Carving only: every entry extracted into the scratch folder.
+void BM_SalvageTinyEntries(benchmark::State& state) {
+  const TinyEntriesPackage input(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    CDocxRepair engine(".docx");
+    engine.OpenSourceFile(input.package);
+    engine.SalvageZipEntries();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SalvageTinyEntries)->Arg(3000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The whole repair routine without a word processor: carving, pictures, both re-zips, text.
+void BM_RepairTinyEntries(benchmark::State& state) {
+  const TinyEntriesPackage input(static_cast<int>(state.range(0)));
+  const std::string output = GetTempFolderPath() + "bench-tiny-output/";
+  for (auto _ : state) {
+    CDocxRepair engine(".docx");
+    engine.RepairPackage(input.package, output, nullptr, nullptr);
+    state.PauseTiming();
+    DeleteFolderTree(output);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RepairTinyEntries)->Arg(3000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace wexolt::bench

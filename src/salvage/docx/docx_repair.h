@@ -8,6 +8,7 @@
 #include "platform/file.h"
 #include "platform/report_windows.h"
 #include "salvage/docx/entry_budget.h"
+#include "salvage/docx/entry_data.h"
 #include "salvage/docx/entry_folders.h"
 #include "salvage/docx/local_file_header.h"
 
@@ -103,6 +104,9 @@ class CDocxRepair {
   EntryBudget entryBudget;
   // The folders made below the scratch folder for the carved entries.
   EntryFolders entryFolders;
+  // The windows an entry is read through and written with, kept from one entry to the next.
+  std::vector<std::uint8_t> entryWindow = std::vector<std::uint8_t>(64 * 1024);
+  EntryDataWriter entryWriter;
 };
 
 // The user's private temporary folder with its trailing separator; empty when there is none.

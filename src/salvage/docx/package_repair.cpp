@@ -2,6 +2,7 @@
 // carved entries re-zipped as found, then on them with the fixed parts rebuilt; the pictures and
 // the text of the main document part go to the output folder whatever the word processor did.
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,9 +43,11 @@ void RemoveTextFiles() {
   }
 }
 
-// Copies the package's pictures into the output folder's picture folder, which goes again when
-// there are none.
-void CopyPictures(std::string_view packageFolder, std::string_view outputFolder) {
+// Moves the package's pictures into the output folder's picture folder, which goes again when
+// there are none. Moved rather than copied, and only once the first package holds them, so that
+// the pictures lie on the disk once and not twice: they may be most of what a package writes.
+// Across file systems each is copied and its scratch copy removed at once.
+void MovePictures(std::string_view packageFolder, std::string_view outputFolder) {
   std::vector<std::string> pictures;
   if (!packageFolder.empty()) {
     ListFolderFiles(std::string(packageFolder) + "word/media/", &pictures);
@@ -52,7 +55,11 @@ void CopyPictures(std::string_view packageFolder, std::string_view outputFolder)
   const std::string pictureFolder = std::string(outputFolder) + kPackagePictureFolder;
   CPathMaker().CreatePath(pictureFolder);
   for (const std::string& picture : pictures) {
-    platform::CopyFile(picture, pictureFolder + platform::GetFileNameFromPath(picture), false);
+    const std::string target = pictureFolder + platform::GetFileNameFromPath(picture);
+    if (std::rename(picture.c_str(), target.c_str()) != 0) {
+      platform::CopyFile(picture, target, false);
+      platform::RemoveFile(picture);
+    }
   }
   if (pictures.empty()) {
     DeleteFolderTree(pictureFolder);
@@ -98,8 +105,8 @@ bool CDocxRepair::RepairPackage(std::string_view sourcePath, std::string_view ou
       ShowStatusText("Extracting file content Done..");
       ShowStatusText("Making new file..");
       ShowStatusText("Making New content file..");
-      CopyPictures(packageFolder, output);
       ZipFolder(packageFolder, firstPackage);
+      MovePictures(packageFolder, output);
 
       ShowStatusText("Making New content file (Second attempt)..");
       RebuildFixedParts(packageFolder);

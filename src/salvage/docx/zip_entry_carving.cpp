@@ -24,6 +24,8 @@ namespace {
 
 // The source is scanned, and every entry copied, in windows of this size.
 constexpr std::size_t kWindowSize = 64 * 1024;
+// The part of a window read first when an entry is copied.
+constexpr std::size_t kWindowHead = 4 * 1024;
 constexpr std::size_t kSignatureSize = 4;
 constexpr std::int64_t kProgressScale = 100;
 // Bytes that must lie between a local header's offset and the end of the source for the entry to
@@ -44,11 +46,10 @@ struct CopyResult {
 // the end of the source, at most `limit` bytes; without a target it only measures. The first
 // window is searched from `firstPosition`, later ones from 0; a signature that a window's edge
 // cuts, or that starts in a window's last four bytes, is not seen.
-CopyResult CopyToNextSignature(platform::File& source, std::uint64_t from,
-                               std::uint32_t firstPosition, std::uint64_t limit,
-                               platform::File* target) {
+CopyResult CopyToNextSignature(platform::File& source, std::vector<std::uint8_t>& window,
+                               std::uint64_t from, std::uint32_t firstPosition,
+                               std::uint64_t limit, platform::File* target) {
   const std::uint64_t sourceSize = source.Length();
-  std::vector<std::uint8_t> window(kWindowSize);
   CopyResult result;
   std::uint64_t position = from;
   std::uint32_t searchFrom = firstPosition;
@@ -57,13 +58,23 @@ CopyResult CopyToNextSignature(platform::File& source, std::uint64_t from,
       result.stoppedAtLimit = true;
       break;
     }
-    const std::size_t got = source.ReadAt(position, window.data(), window.size());
+    const std::uint64_t room = limit - result.copied;
+    // Most entries end close behind their start, so a window's head is read and searched first
+    // and the rest only when no signature turned up there; what is found is the same as with one
+    // read, since the head's last four positions are searched again with the rest.
+    std::size_t got = source.ReadAt(position, window.data(), kWindowHead);
     if (got == 0) {
       break;
     }
-    std::uint32_t length =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(got, limit - result.copied));
-    const bool found = FindNextSignature(window.data(), &length, searchFrom);
+    auto length = static_cast<std::uint32_t>(std::min<std::uint64_t>(got, room));
+    bool found = FindNextSignature(window.data(), &length, searchFrom);
+    if (!found && got == kWindowHead && room > kWindowHead) {
+      got += source.ReadAt(position + kWindowHead, window.data() + kWindowHead,
+                           kWindowSize - kWindowHead);
+      length = static_cast<std::uint32_t>(std::min<std::uint64_t>(got, room));
+      const auto headSearched = static_cast<std::uint32_t>(kWindowHead - kSignatureSize);
+      found = FindNextSignature(window.data(), &length, std::max(searchFrom, headSearched));
+    }
     if (target != nullptr && !target->Write(window.data(), length)) {
       result.written = false;
       break;
@@ -175,8 +186,9 @@ bool CDocxRepair::ExtractStoredEntry(std::string_view name, std::int64_t dataOff
   // The local header's sizes play no part: a stored entry is whatever lies between its data and
   // the next signature, as far as the package's budget goes. A failed write keeps what was
   // written before it.
-  const CopyResult copy = CopyToNextSignature(
-      sourceHandle.handle, static_cast<std::uint64_t>(dataOffset), 0, entryBudget.Left(), &target);
+  const CopyResult copy =
+      CopyToNextSignature(sourceHandle.handle, entryWindow, static_cast<std::uint64_t>(dataOffset),
+                          0, entryBudget.Left(), &target);
   entryBudget.Spend(copy.copied);
   if (copy.stoppedAtLimit) {
     entryBudget.NoteCut();
@@ -196,8 +208,9 @@ bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataO
   }
   // The data runs from behind the header to the next signature; the search starts behind the
   // entry's own signature.
-  const CopyResult measured = CopyToNextSignature(
-      sourceHandle.handle, static_cast<std::uint64_t>(headerOffset), 1, kLongestEntryCopy, nullptr);
+  const CopyResult measured =
+      CopyToNextSignature(sourceHandle.handle, entryWindow, static_cast<std::uint64_t>(headerOffset),
+                          1, kLongestEntryCopy, nullptr);
   const std::int64_t dataLength = static_cast<std::int64_t>(measured.copied) - headerSize;
   if (dataLength <= 0) {
     return true;  // no data, no file
@@ -220,8 +233,8 @@ bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataO
   // package's budget cut a bomb short, keeping what was inflated up to there.
   const std::uint64_t allowance = std::min(InflationLimitFor(length), entryBudget.Left());
   const EntryDataOutcome outcome =
-      WriteEntryData(sourceHandle.handle, static_cast<std::uint64_t>(dataOffset), length, true,
-                     std::min<std::uint64_t>(uncompressedSize, allowance), target);
+      entryWriter.Write(sourceHandle.handle, static_cast<std::uint64_t>(dataOffset), length, true,
+                        std::min<std::uint64_t>(uncompressedSize, allowance), target);
   target.Close();
   entryBudget.Spend(outcome.produced);
   if (allowance < uncompressedSize && outcome.produced == allowance) {

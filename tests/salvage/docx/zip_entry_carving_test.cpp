@@ -621,6 +621,36 @@ TEST(ZipEntryCarving, AFullDiskKeepsWhatWasWritten) {
   EXPECT_TRUE(carving.strays.empty());
 }
 
+// Many tiny entries deep down share their folders, which are made once and remembered; a plain
+// file standing where a later entry needs a folder keeps that entry out and nothing else.
+TEST(ZipEntryCarving, DeepTinyEntriesEachComeOutUnderTheirFolders) {
+  ZipFixture zip;
+  Files expected;
+  for (int i = 0; i < 300; ++i) {
+    std::string name;
+    for (int level = 0; level < 20; ++level) {
+      name += "d" + std::to_string((i / 30 + level) % 7) + "/";
+    }
+    name += "p" + std::to_string(i % 120) + ".xml";  // later entries of a name replace earlier ones
+    const std::string content = "<w:t>" + std::to_string(i) + "</w:t>";
+    if (i % 2 == 0) {
+      zip.AddStored(name, content);
+    } else {
+      zip.AddDeflated(name, content);
+    }
+    expected[name] = content;
+  }
+  zip.AddStored("blocker", "a file");
+  zip.AddDeflated("blocker/inside.xml", "no folder for this");
+  zip.AddStored("last.txt", "last");
+  expected["blocker"] = "a file";
+  expected["last.txt"] = "last";
+
+  const Carving carving = Carve(zip.Finish(false));
+  EXPECT_EQ(carving.files, expected);
+  EXPECT_TRUE(carving.strays.empty());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Write limits
 
