@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/file_system.h"
 #include "platform/file_times.h"
 #include "platform/little_endian.h"
 #include "salvage/docx/docx_repair.h"
@@ -91,6 +92,14 @@ CopyResult CopyToNextSignature(platform::File& source, std::vector<std::uint8_t>
     searchFrom = 0;
   }
   return result;
+}
+
+// Creates an entry's file anew. A file of an earlier entry of the same name is removed first
+// rather than emptied: a file system may write an emptied file's data out before its new data
+// may be written, which costs a wait on the disk for every entry of a flood of one name.
+bool OpenEntryTarget(const std::string& path, platform::File& target) {
+  platform::RemoveFile(path);
+  return target.Open(path, platform::OpenMode::kCreateReadWrite);
 }
 
 }  // namespace
@@ -180,7 +189,7 @@ bool CDocxRepair::ExtractStoredEntry(std::string_view name, std::int64_t dataOff
   }
   const std::string path = entryFolders.Prepare(packageFolder, name);
   platform::File target;
-  if (path.empty() || !target.Open(path, platform::OpenMode::kCreateReadWrite)) {
+  if (path.empty() || !OpenEntryTarget(path, target)) {
     return false;
   }
   // The local header's sizes play no part: a stored entry is whatever lies between its data and
@@ -226,7 +235,7 @@ bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataO
   }
 
   platform::File target;
-  if (!target.Open(path, platform::OpenMode::kCreateReadWrite)) {
+  if (!OpenEntryTarget(path, target)) {
     return true;
   }
   // The stated size caps the output; the entry's own inflation limit and what is left of the
