@@ -372,6 +372,27 @@ TEST(ZipEntryCarving, ACopyPassesOverASignatureInTheLastFourBytesOfItsWindow) {
   EXPECT_EQ(Carve(zip.Finish(false)).files.at("s.txt"), "tail" + std::string(kCentralSignature));
 }
 
+TEST(ZipEntryCarving, ASignatureAnywhereInsideAWindowEndsTheCopy) {
+  // The next header's signature at positions around the first few kilobytes of a window, where a
+  // copy may look first. A stored entry's window starts at its data, a deflated one's at its
+  // header; level 0 makes the deflated data exactly five bytes longer than its content.
+  for (const std::size_t position : {4090, 4091, 4092, 4093, 4094, 4095, 4096, 4097, 8191}) {
+    SCOPED_TRACE(position);
+    const std::string stored = TextLikeBytes(position, 14);
+    const std::string deflated = TextLikeBytes(position - 30 - 5 - 5, 15);
+    const std::string data = RawDeflate(deflated, 0);
+    ZipFixture zip;
+    zip.AddStored("s.txt", stored);
+    const ZipEntryPlacement entry = zip.AddEntry("d.txt", 8, data, deflated);
+    zip.AddStored("t.txt", "t");
+    ASSERT_EQ(entry.end - entry.headerOffset, position);
+    const Carving carving = Carve(zip.Finish(true));
+    EXPECT_EQ(carving.files.at("s.txt"), stored);
+    EXPECT_EQ(carving.files.at("d.txt"), deflated);
+    EXPECT_EQ(carving.files.at("t.txt"), "t");
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Names and where entries land
 
