@@ -45,6 +45,10 @@ bool ClearAttributes(std::string_view path) {
   if (::lstat(pathText.c_str(), &status) != 0 || S_ISLNK(status.st_mode)) {
     return false;
   }
+  // Most files are writable already; a change of nothing would still cost several calls.
+  if ((status.st_mode & S_IWUSR) != 0) {
+    return true;
+  }
   const mode_t mode = (status.st_mode & 07777) | S_IWUSR;
   return ::fchmodat(AT_FDCWD, pathText.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0;
 }

@@ -28,12 +28,15 @@ void RemoveScratchFile(const std::string& path) {
   }
 }
 
-// Scratch left by an earlier package, or by this one, goes before and after any work.
+// Scratch left by an earlier package, or by this one, goes before and after any work; the text
+// files too, since a user's document text must not outlive the run that took it out.
 void ClearScratchArea(std::string_view extension) {
   DeleteFolderTree(ScratchFolderPath());
   RemoveScratchFile(FirstScratchPackagePath(extension));
   RemoveScratchFile(SecondScratchPackagePath(extension));
   RemoveScratchFile(ScratchZipPath());
+  RemoveScratchFile(XmlTextPath());
+  RemoveScratchFile(RewrittenPartPath());
 }
 
 void WriteNewFile(std::string_view path, platform::FileType type, const void* data,

@@ -7,6 +7,9 @@
 
 #include "platform/file.h"
 #include "platform/report_windows.h"
+#include "salvage/docx/entry_budget.h"
+#include "salvage/docx/entry_data.h"
+#include "salvage/docx/entry_folders.h"
 #include "salvage/docx/local_file_header.h"
 
 namespace wexolt {
@@ -31,7 +34,7 @@ class CDocxRepair {
  public:
   // Clears the scratch area left by an earlier run and readies the calling thread for automation.
   explicit CDocxRepair(std::string extension);
-  // Clears the scratch area and ends every word-processor process.
+  // Clears the scratch area, the text files included, and ends every word-processor process.
   ~CDocxRepair();
   CDocxRepair(const CDocxRepair&) = delete;
   CDocxRepair& operator=(const CDocxRepair&) = delete;
@@ -97,6 +100,13 @@ class CDocxRepair {
   std::string extension;
   // The per-file output folder as the repair routine received it.
   std::string outputFolder;
+  // What the carved entries may still write, and whether one was cut short.
+  EntryBudget entryBudget;
+  // The folders made below the scratch folder for the carved entries.
+  EntryFolders entryFolders;
+  // The windows an entry is read through and written with, kept from one entry to the next.
+  std::vector<std::uint8_t> entryWindow = std::vector<std::uint8_t>(64 * 1024);
+  EntryDataWriter entryWriter;
 };
 
 // The user's private temporary folder with its trailing separator; empty when there is none.
@@ -112,7 +122,7 @@ std::string ScratchZipPath();
 std::string FirstScratchPackagePath(std::string_view extension);
 // The salvaged folder re-zipped after the fixed parts were rewritten.
 std::string SecondScratchPackagePath(std::string_view extension);
-// The text of the main document part.
+// The text of the main document part; it lives until the repair routine or the engine ends.
 std::string XmlTextPath();
 // The main document part as rewritten with its reference values blanked.
 std::string RewrittenPartPath();

@@ -119,10 +119,60 @@ std::string EntryName(std::string_view path, std::string_view baseFolder) {
   return platform::Utf8ToWindows1252(path);
 }
 
+// One raw deflate stream for every entry of a walk, reset between entries: making a new one per
+// entry would allocate and clear some 300 KiB each time, which dominates a package of many small
+// files. Its output is what the writer's own deflate at the same level gives.
+class EntryDeflater {
+ public:
+  EntryDeflater() {
+    ready_ = deflateInit2(&stream_, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL,
+                          Z_DEFAULT_STRATEGY) == Z_OK;
+  }
+  ~EntryDeflater() {
+    if (ready_) {
+      deflateEnd(&stream_);
+    }
+  }
+  EntryDeflater(const EntryDeflater&) = delete;
+  EntryDeflater& operator=(const EntryDeflater&) = delete;
+
+  bool Ready() const { return ready_; }
+  void Reset() { deflateReset(&stream_); }
+
+  // Deflates the bytes (all of them, or the end of the entry when finishing) into the open
+  // entry; ZIP_OK or the writer's error.
+  int Write(zipFile handle, const std::uint8_t* bytes, std::size_t count, bool finish) {
+    stream_.next_in = const_cast<Bytef*>(bytes);
+    stream_.avail_in = static_cast<uInt>(count);
+    int result = Z_OK;
+    do {
+      stream_.next_out = output_.data();
+      stream_.avail_out = static_cast<uInt>(output_.size());
+      result = deflate(&stream_, finish ? Z_FINISH : Z_NO_FLUSH);
+      const std::size_t made = output_.size() - stream_.avail_out;
+      if (made > 0) {
+        const int written = zipWriteInFileInZip(handle, output_.data(), static_cast<unsigned>(made));
+        if (written != ZIP_OK) {
+          return written;
+        }
+      }
+      if (result == Z_STREAM_ERROR) {
+        return ZIP_INTERNALERROR;
+      }
+    } while (stream_.avail_out == 0 || (finish && result != Z_STREAM_END));
+    return ZIP_OK;
+  }
+
+ private:
+  z_stream stream_{};
+  bool ready_ = false;
+  std::vector<std::uint8_t> output_ = std::vector<std::uint8_t>(kReadWindow);
+};
+
 // Adds one file through the read window; ZIP_OK, or the error that stopped it. The entry holds
 // the file as long as it was when opened, so a file that grows meanwhile cannot run on for ever.
 int AddFileToZip(zipFile handle, const std::string& sourcePath, const std::string& entryName,
-                 std::vector<std::uint8_t>& window) {
+                 std::vector<std::uint8_t>& window, EntryDeflater& deflater) {
   // Read before the data, whose reading may move the access time.
   const std::optional<platform::FileStatus> status = platform::ReadFileStatus(sourcePath);
   platform::File source;
@@ -134,15 +184,19 @@ int AddFileToZip(zipFile handle, const std::string& sourcePath, const std::strin
   const LocalTimestampField localField = MakeLocalTimestampField(*status);
   const CentralTimestampField centralField = MakeCentralTimestampField(*status);
   const bool stored = IsStoredName(entryName);
+  // Deflated data comes from the walk's own stream and goes into the entry as it is.
+  const int raw = stored ? 0 : 1;
   const int opened = zipOpenNewFileInZip4_64(
       handle, entryName.c_str(), &info, localField.data(), static_cast<uInt>(localField.size()),
       centralField.data(), static_cast<uInt>(centralField.size()), nullptr, stored ? 0 : Z_DEFLATED,
-      stored ? kStoredLevel : kDeflateLevel, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+      stored ? kStoredLevel : kDeflateLevel, raw, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
       nullptr, 0, kVersionMadeBy, 0, Zip64For(length));
   if (opened != ZIP_OK) {
     return opened;
   }
+  deflater.Reset();
   int result = ZIP_OK;
+  uLong crc = crc32(0L, Z_NULL, 0);
   std::uint64_t remaining = length;
   while (remaining > 0 && result == ZIP_OK) {
     const std::size_t wanted =
@@ -153,11 +207,23 @@ int AddFileToZip(zipFile handle, const std::string& sourcePath, const std::strin
       result = ZIP_ERRNO;
       break;
     }
-    result = zipWriteInFileInZip(handle, window.data(), static_cast<unsigned>(got));
+    if (stored) {
+      result = zipWriteInFileInZip(handle, window.data(), static_cast<unsigned>(got));
+    } else {
+      crc = crc32(crc, window.data(), static_cast<uInt>(got));
+      result = deflater.Write(handle, window.data(), got, false);
+    }
     remaining -= got;
   }
-  // Closed in any case, so that the package stays readable up to this entry.
-  const int closed = zipCloseFileInZip(handle);
+  if (stored) {
+    // Closed in any case, so that the package stays readable up to this entry.
+    const int closed = zipCloseFileInZip(handle);
+    return result != ZIP_OK ? result : closed;
+  }
+  // Finished and closed in any case, so that the package stays readable up to this entry.
+  const int finished = deflater.Write(handle, nullptr, 0, true);
+  result = result != ZIP_OK ? result : finished;
+  const int closed = zipCloseFileInZipRaw64(handle, length - remaining, crc);
   return result != ZIP_OK ? result : closed;
 }
 
@@ -183,6 +249,10 @@ bool EnterFolder(std::string_view folder, std::vector<WalkLevel>* levels) {
 int AddFolderToZip(zipFile handle, std::string_view folder, std::string_view baseFolder) {
   const std::string base = platform::WithTrailingSeparator(baseFolder);
   std::vector<std::uint8_t> window(kReadWindow);
+  EntryDeflater deflater;
+  if (!deflater.Ready()) {
+    return 0;
+  }
   // Depth first over an explicit stack: a sub-folder's files go in where the listing meets it.
   std::vector<WalkLevel> levels;
   if (!EnterFolder(folder, &levels)) {
@@ -203,7 +273,7 @@ int AddFolderToZip(zipFile handle, std::string_view folder, std::string_view bas
         }
         break;
       case platform::EntryKind::kFile:
-        if (AddFileToZip(handle, path, EntryName(path, base), window) != ZIP_OK) {
+        if (AddFileToZip(handle, path, EntryName(path, base), window, deflater) != ZIP_OK) {
           return 0;
         }
         // Files extracted read-only go into the next package with normal attributes.

@@ -1,27 +1,16 @@
 #include "salvage/docx/local_file_header.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <optional>
 
-#include "platform/file_times.h"
 #include "platform/little_endian.h"
 #include "platform/path_text.h"
 #include "platform/text_encoding.h"
-#include "salvage/doc/folder_utils.h"
 #include "salvage/docx/zip_record_layout.h"
 
 namespace wexolt {
 
 namespace layout = zip_layout;
 using platform::kPathSeparator;
-
-namespace {
-
-constexpr std::string_view kParentComponent = "..";
-
-}  // namespace
 
 bool ParseLocalFileHeader(LocalFileHeader* header, std::span<const std::uint8_t> headerBytes) {
   if (headerBytes.size() < layout::kLocalHeaderSize) {
@@ -76,37 +65,6 @@ std::string ToFolderSeparators(std::string_view name) {
   std::string converted(name);
   std::replace(converted.begin(), converted.end(), '\\', kPathSeparator);
   return converted;
-}
-
-bool LeavesFolder(std::string_view folder, std::string_view name) {
-  std::string path = platform::WithTrailingSeparator(folder);
-  // Below a missing component nothing can stand yet, link or not.
-  bool checkLinks = true;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    const std::size_t separator = std::min(name.find(kPathSeparator, start), name.size());
-    const std::string_view component = name.substr(start, separator - start);
-    if (component == kParentComponent) {
-      return true;
-    }
-    if (!component.empty() && checkLinks) {
-      path = platform::WithTrailingSeparator(path) + std::string(component);
-      const std::optional<platform::FileStatus> status = platform::ReadFileStatus(path);
-      if (status && S_ISLNK(status->mode)) {
-        return true;
-      }
-      checkLinks = status.has_value();
-    }
-    start = separator + 1;
-  }
-  return false;
-}
-
-void EnsureParentFolder(std::string_view filePath) {
-  const std::string folder = platform::GetFolderFromPath(filePath);
-  if (!folder.empty()) {
-    CPathMaker().CreatePath(folder);
-  }
 }
 
 }  // namespace wexolt

@@ -49,13 +49,4 @@ bool FindNextSignature(const std::uint8_t* chunk, std::uint32_t* length,
 // folders.
 std::string ToFolderSeparators(std::string_view name);
 
-// Whether a "/"-separated entry name could land outside the folder it is extracted into: it holds
-// a ".." component, or a component that already stands below the folder is a symbolic link.
-// An absolute-looking name stays inside, since it is only ever appended to the folder.
-bool LeavesFolder(std::string_view folder, std::string_view name);
-
-// Creates every folder of a file path before its last "/". Entry names have their separators
-// turned into "/" beforehand: in the folder part of a path a "\" is an ordinary character here.
-void EnsureParentFolder(std::string_view filePath);
-
 }  // namespace wexolt

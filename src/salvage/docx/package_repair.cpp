@@ -2,6 +2,7 @@
 // carved entries re-zipped as found, then on them with the fixed parts rebuilt; the pictures and
 // the text of the main document part go to the output folder whatever the word processor did.
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ namespace wexolt {
 
 namespace {
 
+// Shown when the write budget or an entry's inflation limit cut a carved entry short.
+constexpr std::string_view kEntriesCutText = "Output limit reached: package entries were cut.\r\n";
+
 // The name, or its fall-back when the whole path would be longer than a name may be.
 std::string NameOrFallBack(std::string name, std::string fallBack) {
   return IsOutputPathTooLong(name) ? fallBack : name;
@@ -32,9 +36,18 @@ void RemoveScratchPackages(std::string_view extension) {
   }
 }
 
-// Copies the package's pictures into the output folder's picture folder, which goes again when
-// there are none.
-void CopyPictures(std::string_view packageFolder, std::string_view outputFolder) {
+// The document's text has reached the output by the time these go.
+void RemoveTextFiles() {
+  for (const std::string& path : {XmlTextPath(), RewrittenPartPath()}) {
+    platform::RemoveFile(path);
+  }
+}
+
+// Moves the package's pictures into the output folder's picture folder, which goes again when
+// there are none. Moved rather than copied, and only once the first package holds them, so that
+// the pictures lie on the disk once and not twice: they may be most of what a package writes.
+// Across file systems each is copied and its scratch copy removed at once.
+void MovePictures(std::string_view packageFolder, std::string_view outputFolder) {
   std::vector<std::string> pictures;
   if (!packageFolder.empty()) {
     ListFolderFiles(std::string(packageFolder) + "word/media/", &pictures);
@@ -42,7 +55,11 @@ void CopyPictures(std::string_view packageFolder, std::string_view outputFolder)
   const std::string pictureFolder = std::string(outputFolder) + kPackagePictureFolder;
   CPathMaker().CreatePath(pictureFolder);
   for (const std::string& picture : pictures) {
-    platform::CopyFile(picture, pictureFolder + platform::GetFileNameFromPath(picture), false);
+    const std::string target = pictureFolder + platform::GetFileNameFromPath(picture);
+    if (std::rename(picture.c_str(), target.c_str()) != 0) {
+      platform::CopyFile(picture, target, false);
+      platform::RemoveFile(picture);
+    }
   }
   if (pictures.empty()) {
     DeleteFolderTree(pictureFolder);
@@ -88,8 +105,8 @@ bool CDocxRepair::RepairPackage(std::string_view sourcePath, std::string_view ou
       ShowStatusText("Extracting file content Done..");
       ShowStatusText("Making new file..");
       ShowStatusText("Making New content file..");
-      CopyPictures(packageFolder, output);
       ZipFolder(packageFolder, firstPackage);
+      MovePictures(packageFolder, output);
 
       ShowStatusText("Making New content file (Second attempt)..");
       RebuildFixedParts(packageFolder);
@@ -98,6 +115,9 @@ bool CDocxRepair::RepairPackage(std::string_view sourcePath, std::string_view ou
       ShowStatusText("Extracting Text..");
       const std::string textPath = ExtractXmlText(packageFolder + "word/document.xml");
       ShowStatusText("Making new file Done..");
+      if (entryBudget.Cut()) {
+        ShowStatusText(kEntriesCutText);
+      }
       DeleteFolderTree(packageFolder);
       platform::RemoveFile(ScratchZipPath());
 
@@ -119,6 +139,7 @@ bool CDocxRepair::RepairPackage(std::string_view sourcePath, std::string_view ou
   }
 
   RemoveScratchPackages(extension);
+  RemoveTextFiles();
   DeleteFolderTree(packageFolder);
   return true;
 }

@@ -60,12 +60,15 @@ TEST(DocxRepairLifecycle, ConstructionAndDestructionClearTheScratchArea) {
   const std::string temp = scope.PrivateFolder();
   ASSERT_FALSE(temp.empty());
   PlantDocmScratch(temp);
-  // Names of another extension, and the extracted text, are not the object's to delete.
+  // Names of another extension are not the object's to delete; the document's text always is.
   Plant(temp + "temp12swe1.docx", "PK");
   Plant(temp + "Pe0121test.txt", "text");
+  Plant(temp + "Pe0121testTemp.txt", "rewritten");
   {
     CDocxRepair repair(".docm");
     ExpectDocmScratchGone(temp);
+    EXPECT_FALSE(Exists(temp + "Pe0121test.txt"));
+    EXPECT_FALSE(Exists(temp + "Pe0121testTemp.txt"));
     EXPECT_EQ(repair.extension, ".docm");
     EXPECT_TRUE(repair.outputFolder.empty());
     EXPECT_EQ(repair.statusWnd, nullptr);
@@ -73,10 +76,14 @@ TEST(DocxRepairLifecycle, ConstructionAndDestructionClearTheScratchArea) {
     EXPECT_FALSE(repair.sourceHandle.handle.IsOpen());
 
     PlantDocmScratch(temp);
+    Plant(temp + "Pe0121test.txt", "text");
+    Plant(temp + "Pe0121testTemp.txt", "rewritten");
+    MakeReadOnly(temp + "Pe0121test.txt");
   }
   ExpectDocmScratchGone(temp);
   EXPECT_TRUE(Exists(temp + "temp12swe1.docx"));
-  EXPECT_EQ(ReadFileBytes(temp + "Pe0121test.txt"), "text");
+  EXPECT_FALSE(Exists(temp + "Pe0121test.txt"));
+  EXPECT_FALSE(Exists(temp + "Pe0121testTemp.txt"));
 }
 
 TEST(DocxRepairLifecycle, ReadiesItsThreadForAutomation) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -134,8 +135,8 @@ TEST_F(PackageRepairTest, WithoutWordThePicturesAndTheTextReachTheOutputFolder) 
   // The text comes from the part as the second package has it, its lines joined.
   EXPECT_EQ(ReadFileBytes(output_ / "report.docx_RAW.doc.txt"),
             "\r\nSalvaged words\r\na link &amp; more");
-  // Only the text file outlives the run in the scratch area.
-  EXPECT_EQ(EntryNames(temp_.PrivateFolder()), std::vector<std::string>{"Pe0121test.txt"});
+  // Nothing of the document outlives the run in the scratch area, its text included.
+  EXPECT_TRUE(EntryNames(temp_.PrivateFolder()).empty());
 }
 
 TEST_F(PackageRepairTest, APackageWithoutPicturesLeavesNoPictureFolder) {
@@ -181,6 +182,75 @@ TEST_F(PackageRepairTest, NoDocumentPartGivesNoTextDocument) {
   Repair("report.docx", DamagedPackage(entries));
 
   EXPECT_EQ(EntryNames(output_.Path()), std::vector<std::string>{"Media"});
+  // The blanking met no part and left an empty rewrite behind, gone with the engine.
+  EXPECT_TRUE(EntryNames(temp_.PrivateFolder()).empty());
+}
+
+// A run that ends part way, by an error or an exception, still leaves nothing of the document
+// in the scratch area once the engine is gone.
+TEST_F(PackageRepairTest, TheScratchAreaIsEmptyOnceTheEngineGoesWhereverTheRunStopped) {
+  WriteFileBytes(inputs_ / "report.docx", DamagedPackage(DocumentEntries(true)));
+  const std::string folder = ScratchFolderPath();
+  for (int stage = 0; stage < 4; ++stage) {
+    SCOPED_TRACE(stage);
+    {
+      CDocxRepair engine(".docx");
+      ASSERT_TRUE(engine.OpenSourceFile(inputs_ / "report.docx"));
+      engine.SalvageZipEntries();
+      if (stage >= 1) {
+        engine.ZipFolder(folder, FirstScratchPackagePath(".docx"));
+      }
+      if (stage >= 2) {
+        engine.RebuildFixedParts(folder);
+        engine.ZipFolder(folder, SecondScratchPackagePath(".docx"));
+      }
+      if (stage >= 3) {
+        ASSERT_EQ(engine.ExtractXmlText(folder + "word/document.xml"), XmlTextPath());
+        ASSERT_NE(ReadFileBytes(XmlTextPath()).find("Salvaged words"), std::string::npos);
+      }
+      ASSERT_FALSE(EntryNames(temp_.PrivateFolder()).empty());
+    }
+    EXPECT_TRUE(EntryNames(temp_.PrivateFolder()).empty());
+  }
+}
+
+std::uint64_t BytesUnder(const std::string& folder) {
+  std::uint64_t total = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      total += entry.file_size();
+    }
+  }
+  return total;
+}
+
+// Eight pictures of zeros, each 1 GiB inflated from about 1 MiB of data: the package is about
+// 8 MB, and what its run leaves stays within the write budget of its size.
+TEST_F(PackageRepairTest, ADeflateBombIsCutToTheWriteBudgetAndSaysSo) {
+  testing::ZipFixture zip;
+  const std::string zeros = testing::RawDeflateOfZeros(std::uint64_t{1} << 30);
+  for (int i = 0; i < 8; ++i) {
+    const testing::ZipEntryPlacement entry =
+        zip.AddEntry("word/media/image" + std::to_string(i) + ".png", 8, zeros, "");
+    testing::PutLe32(zip.Bytes(), entry.headerOffset + 22, 1u << 30);
+  }
+  for (const PackageEntry& entry : DocumentEntries(false)) {
+    zip.AddDeflated(entry.name, entry.bytes);
+  }
+  const std::string package = zip.Finish(false);
+  ASSERT_GT(package.size(), 8'000'000u);
+  const std::uint64_t budget = (64u << 20) + 16 * package.size();
+
+  Repair("bomb.docx", package);
+
+  std::vector<std::string> texts = kCompleteRun;
+  texts.push_back("Output limit reached: package entries were cut.\r\n");
+  EXPECT_EQ(status_.Texts(), texts);
+  // The first picture takes the whole budget; what is kept of it reaches the output.
+  EXPECT_EQ(std::filesystem::file_size(output_ / "Media/image0.png"), budget);
+  EXPECT_EQ(std::filesystem::file_size(output_ / "Media/image7.png"), 0u);
+  EXPECT_LE(BytesUnder(output_.Path()), budget + (1u << 20));
+  EXPECT_TRUE(EntryNames(temp_.PrivateFolder()).empty());
 }
 
 // Which package the word processor can open decides which saves are made: an attempt that
@@ -221,7 +291,7 @@ TEST_P(SavedFlagRules, OnlyTheFirstSuccessfulAttemptSaves) {
   // The text document went through the word processor; the pictures were copied.
   EXPECT_TRUE(platform::PathExists(output_ / "report.docx_RAW.doc"));
   EXPECT_EQ(ReadFileBytes(output_ / "Media/image1.png"), kPicture);
-  EXPECT_EQ(EntryNames(temp_.PrivateFolder()), std::vector<std::string>{"Pe0121test.txt"});
+  EXPECT_TRUE(EntryNames(temp_.PrivateFolder()).empty());
 
   if (seen.size() > 1) {
     // The first package holds the entries as they were carved, pictures included.

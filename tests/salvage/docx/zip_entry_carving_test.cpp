@@ -28,7 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::FileSizeLimit;
-using testing::IndependentZipEntry;
 using testing::IndependentZipReading;
 using testing::kFixtureDosDate;
 using testing::kFixtureDosTime;
@@ -70,16 +69,14 @@ struct Carving {
   Files files;  // below the scratch folder, by relative path
   std::map<std::string, std::int64_t> modified;
   std::vector<std::string> strays;  // files anywhere else under the test's temporary root
-  std::optional<std::string> scratchPackage;
-  IndependentZipReading scratchReading;  // filled on request
   std::vector<std::int64_t> localHeaderOffsets;
   std::vector<std::int64_t> descriptorOffsets;
   std::vector<int> positions;
+  bool cut = false;  // the engine noted an entry cut short by a limit
 };
 
 // A file size limit other than 0 stands for a disk that fills while the entries are extracted.
-Carving Carve(const std::string& package, bool readScratchIndependently = false,
-              std::size_t fileSizeLimit = 0) {
+Carving Carve(const std::string& package, std::size_t fileSizeLimit = 0) {
   ScratchFolder source;
   const std::string sourcePath = source / "damaged.docx";
   WriteFileBytes(sourcePath, package);
@@ -110,50 +107,15 @@ Carving Carve(const std::string& package, bool readScratchIndependently = false,
       const std::string relative = path.substr(scratchFolder.size());
       carving.files[relative] = ReadFileBytes(path);
       carving.modified[relative] = platform::ReadFileStatus(path).value().modified;
-    } else if (path == ScratchZipPath()) {
-      carving.scratchPackage = ReadFileBytes(path);
     } else {
       carving.strays.push_back(path);
     }
   }
-  if (readScratchIndependently && carving.scratchPackage) {
-    carving.scratchReading = ReadZipWithIndependentReader(ScratchZipPath());
-  }
   carving.localHeaderOffsets = repair.localHeaderOffsets;
   carving.descriptorOffsets = repair.descriptorOffsets;
   carving.positions = progress.Positions();
+  carving.cut = repair.entryBudget.Cut();
   return carving;
-}
-
-void AppendLe(std::string& bytes, std::uint32_t value, int width) {
-  for (int i = 0; i < width; ++i) {
-    bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-  }
-}
-
-// The central record, name and end record that make a copied entry a one-entry package.
-std::string ExpectedDirectory(std::uint16_t versionNeeded, std::uint16_t flags,
-                              std::uint16_t method, std::uint32_t crc, std::uint32_t dataLength,
-                              std::uint32_t size, const std::string& nameBytes,
-                              std::uint32_t copiedLength) {
-  std::string bytes("PK\x01\x02", 4);
-  AppendLe(bytes, versionNeeded, 2);  // version made by
-  AppendLe(bytes, versionNeeded, 2);
-  AppendLe(bytes, flags, 2);
-  AppendLe(bytes, method, 2);
-  AppendLe(bytes, kFixtureDosTime, 2);
-  AppendLe(bytes, kFixtureDosDate, 2);
-  AppendLe(bytes, crc, 4);
-  AppendLe(bytes, dataLength, 4);
-  AppendLe(bytes, size, 4);
-  AppendLe(bytes, static_cast<std::uint32_t>(nameBytes.size()), 2);
-  bytes += std::string(16, '\0');  // extra, comment, disk, attributes, local header offset
-  bytes += nameBytes;
-  bytes += std::string("PK\x05\x06\0\0\0\0\x01\0\x01\0", 12);
-  AppendLe(bytes, static_cast<std::uint32_t>(46 + nameBytes.size()), 4);
-  AppendLe(bytes, copiedLength, 4);
-  bytes += std::string(2, '\0');
-  return bytes;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -228,49 +190,11 @@ TEST(ZipEntryCarving, StreamedEntryTakesItsDescriptorOnlyWhenItMeasuresTheCopied
             static_cast<std::uint32_t>(entry.dataLength) + c.descriptorSizeShift);
     const std::string package = zip.Finish(true);
 
-    const Carving carving = Carve(package, true);
+    const Carving carving = Carve(package);
     EXPECT_EQ(carving.files.at(name), c.taken ? content : "");
     EXPECT_EQ(carving.modified.at(name), FixtureModificationTime());
-
-    // The scratch package: the entry as copied up to its descriptor, its local header's CRC-32
-    // and sizes replaced only when the descriptor was taken, then the directory.
-    ASSERT_TRUE(carving.scratchPackage);
-    const std::string& scratch = *carving.scratchPackage;
-    const auto copied = static_cast<std::uint32_t>(entry.descriptorOffset - entry.headerOffset);
-    const auto dataLength = static_cast<std::uint32_t>(entry.dataLength);
-    const std::uint32_t crc = c.taken ? entry.crc : 0;
-    const std::uint32_t size = c.taken ? entry.size : 0;
-    std::string copy = package.substr(entry.headerOffset, copied);
-    if (c.taken) {
-      PutLe32(copy, 14, crc);
-      PutLe32(copy, 18, dataLength);
-      PutLe32(copy, 22, size);
-    }
-    EXPECT_EQ(scratch.substr(0, copied), copy);
-    EXPECT_EQ(scratch.substr(copied), ExpectedDirectory(45, 8, 8, crc, dataLength, size, name,
-                                                        copied));
-
-    // An independent reader takes it, with the fields of the central record written.
-    const IndependentZipReading& reading = carving.scratchReading;
-    ASSERT_TRUE(reading.opened) << reading.diagnostics;
-    ASSERT_EQ(reading.entries.size(), 1u);
-    const IndependentZipEntry& read = reading.entries[0];
-    EXPECT_EQ(read.name, name);
-    EXPECT_EQ(read.method, 8u);
-    EXPECT_EQ(read.flags, 8u);
-    EXPECT_EQ(read.versionMadeBy, 45u);
-    EXPECT_EQ(read.versionNeeded, 45u);
-    EXPECT_EQ(read.crc, crc);
-    EXPECT_EQ(read.compressedSize, dataLength);
-    EXPECT_EQ(read.size, size);
-    EXPECT_EQ(read.externalAttributes, 0u);
-    EXPECT_EQ(read.dosDate, kFixtureDosDate);
-    EXPECT_EQ(read.dosTime, kFixtureDosTime);
-    EXPECT_EQ(read.centralExtra, "");
-    EXPECT_EQ(read.localExtra, options.extra);
-    EXPECT_EQ(read.localCrc, crc);
-    EXPECT_EQ(read.localCompressedSize, c.taken ? dataLength : 0);
-    EXPECT_EQ(read.bytes, c.taken ? content : "");
+    // The entry is inflated straight from the package: nothing else lands in the scratch area.
+    EXPECT_TRUE(carving.strays.empty());
   }
 }
 
@@ -448,6 +372,27 @@ TEST(ZipEntryCarving, ACopyPassesOverASignatureInTheLastFourBytesOfItsWindow) {
   EXPECT_EQ(Carve(zip.Finish(false)).files.at("s.txt"), "tail" + std::string(kCentralSignature));
 }
 
+TEST(ZipEntryCarving, ASignatureAnywhereInsideAWindowEndsTheCopy) {
+  // The next header's signature at positions around the first few kilobytes of a window, where a
+  // copy may look first. A stored entry's window starts at its data, a deflated one's at its
+  // header; level 0 makes the deflated data exactly five bytes longer than its content.
+  for (const std::size_t position : {4090, 4091, 4092, 4093, 4094, 4095, 4096, 4097, 8191}) {
+    SCOPED_TRACE(position);
+    const std::string stored = TextLikeBytes(position, 14);
+    const std::string deflated = TextLikeBytes(position - 30 - 5 - 5, 15);
+    const std::string data = RawDeflate(deflated, 0);
+    ZipFixture zip;
+    zip.AddStored("s.txt", stored);
+    const ZipEntryPlacement entry = zip.AddEntry("d.txt", 8, data, deflated);
+    zip.AddStored("t.txt", "t");
+    ASSERT_EQ(entry.end - entry.headerOffset, position);
+    const Carving carving = Carve(zip.Finish(true));
+    EXPECT_EQ(carving.files.at("s.txt"), stored);
+    EXPECT_EQ(carving.files.at("d.txt"), deflated);
+    EXPECT_EQ(carving.files.at("t.txt"), "t");
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Names and where entries land
 
@@ -478,17 +423,6 @@ TEST(ZipEntryCarving, NamesAreWindows1252UpToANulWithEitherSlashSeparatingFolder
       const Carving carving = Carve(zip.Finish(true));
       EXPECT_EQ(carving.files, (Files{{c.path, content}}));
       EXPECT_TRUE(carving.strays.empty());
-      if (deflated) {
-        // The scratch package's central name: the name with "/" separators, in Windows-1252,
-        // padded with NULs to the local header's name length.
-        std::string nameBytes = c.rawName.substr(0, c.rawName.find('\0'));
-        std::replace(nameBytes.begin(), nameBytes.end(), '\\', '/');
-        nameBytes.resize(c.rawName.size(), '\0');
-        ASSERT_TRUE(carving.scratchPackage);
-        const std::string& scratch = *carving.scratchPackage;
-        EXPECT_EQ(scratch.substr(scratch.size() - 22 - nameBytes.size(), nameBytes.size()),
-                  nameBytes);
-      }
     }
   }
 }
@@ -689,7 +623,7 @@ TEST(ZipEntryCarving, OpeningASourceClosesTheOneHeldBefore) {
   }
 }
 
-TEST(ZipEntryCarving, AFullDiskKeepsWhatWasWrittenButNoHalfWrittenScratchPackage) {
+TEST(ZipEntryCarving, AFullDiskKeepsWhatWasWritten) {
   constexpr std::size_t kRoom = 40000;
   const std::string stored = TextLikeBytes(100000, 12);
   const std::string longOutput(100000, 'a');
@@ -698,14 +632,126 @@ TEST(ZipEntryCarving, AFullDiskKeepsWhatWasWrittenButNoHalfWrittenScratchPackage
   zip.AddStored("stored.txt", stored);
   zip.AddDeflated("long-output.xml", longOutput);
   zip.AddDeflated("long-data.xml", longData);
-  const Carving carving = Carve(zip.Finish(true), false, kRoom);
+  const Carving carving = Carve(zip.Finish(true), kRoom);
   EXPECT_EQ(carving.files.at("stored.txt"), stored.substr(0, kRoom));
   EXPECT_EQ(carving.files.at("long-output.xml"), longOutput.substr(0, kRoom));
+  EXPECT_EQ(carving.files.at("long-data.xml"), longData.substr(0, kRoom));
   // Only a file written without error takes the entry's time.
   EXPECT_NE(carving.modified.at("long-output.xml"), FixtureModificationTime());
-  // The scratch package of the entry whose data did not fit was never read, and is gone.
-  EXPECT_EQ(carving.files.count("long-data.xml"), 0u);
-  EXPECT_FALSE(carving.scratchPackage);
+  EXPECT_NE(carving.modified.at("long-data.xml"), FixtureModificationTime());
+  EXPECT_TRUE(carving.strays.empty());
+}
+
+// Many tiny entries deep down share their folders, which are made once and remembered; a plain
+// file standing where a later entry needs a folder keeps that entry out and nothing else.
+TEST(ZipEntryCarving, DeepTinyEntriesEachComeOutUnderTheirFolders) {
+  ZipFixture zip;
+  Files expected;
+  for (int i = 0; i < 300; ++i) {
+    std::string name;
+    for (int level = 0; level < 20; ++level) {
+      name += "d" + std::to_string((i / 30 + level) % 7) + "/";
+    }
+    name += "p" + std::to_string(i % 120) + ".xml";  // later entries of a name replace earlier ones
+    const std::string content = "<w:t>" + std::to_string(i) + "</w:t>";
+    if (i % 2 == 0) {
+      zip.AddStored(name, content);
+    } else {
+      zip.AddDeflated(name, content);
+    }
+    expected[name] = content;
+  }
+  zip.AddStored("blocker", "a file");
+  zip.AddDeflated("blocker/inside.xml", "no folder for this");
+  zip.AddStored("last.txt", "last");
+  expected["blocker"] = "a file";
+  expected["last.txt"] = "last";
+
+  const Carving carving = Carve(zip.Finish(false));
+  EXPECT_EQ(carving.files, expected);
+  EXPECT_TRUE(carving.strays.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Write limits
+
+constexpr std::uint64_t kMiB = 1 << 20;
+
+std::uint64_t InflationLimit(std::size_t dataLength) { return kMiB + 256 * dataLength; }
+
+// A deflated entry of zeros whose local header states the size given.
+ZipEntryPlacement AddZeros(ZipFixture& zip, const std::string& name, std::uint64_t zeros,
+                           std::uint32_t statedSize) {
+  const ZipEntryPlacement entry = zip.AddEntry(name, 8, testing::RawDeflateOfZeros(zeros), "");
+  PutLe32(zip.Bytes(), entry.headerOffset + 22, statedSize);
+  return entry;
+}
+
+struct BombCase {
+  const char* label;
+  std::uint64_t zeros;      // what the data inflates to
+  std::uint32_t statedSize;
+  bool cutByLimit;
+};
+
+TEST(ZipEntryCarving, InflationStopsAtALimitProportionalToTheCompressedSize) {
+  const std::vector<BombCase> cases = {
+      {"a bomb is cut at its limit", 64 * kMiB, 64 * kMiB, true},
+      {"a stated size below the limit still caps", 64 * kMiB, 2 * kMiB, false},
+      {"below the fixed allowance nothing is cut", kMiB - 5, kMiB - 5, false},
+  };
+  for (const BombCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ZipFixture zip;
+    const ZipEntryPlacement entry = AddZeros(zip, "word/media/image1.png", c.zeros, c.statedSize);
+    zip.AddStored("after.txt", "after");
+    const Carving carving = Carve(zip.Finish(true));
+    const std::uint64_t expected = c.cutByLimit ? InflationLimit(entry.dataLength)
+                                                : std::min<std::uint64_t>(c.zeros, c.statedSize);
+    if (c.cutByLimit) {
+      ASSERT_LT(expected, std::min<std::uint64_t>(c.zeros, c.statedSize));
+    }
+    // Everything up to the limit is kept.
+    const std::string& bytes = carving.files.at("word/media/image1.png");
+    EXPECT_EQ(bytes.size(), expected);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\0'), static_cast<std::ptrdiff_t>(bytes.size()));
+    EXPECT_EQ(carving.files.at("after.txt"), "after");
+    EXPECT_EQ(carving.cut, c.cutByLimit);
+  }
+}
+
+TEST(ZipEntryCarving, TheEntriesOfOnePackageShareItsWriteBudget) {
+  ZipFixture zip;
+  for (int i = 0; i < 6; ++i) {
+    AddZeros(zip, "word/media/image" + std::to_string(i) + ".png", 64 * kMiB, 64 * kMiB);
+  }
+  zip.AddStored("word/document.xml", "<w:document/>");
+  const std::string package = zip.Finish(true);
+  const std::uint64_t budget = 64 * kMiB + 16 * package.size();
+  // Each entry alone stays within its own limit; together they would pass the budget.
+  std::uint64_t left = budget;
+  std::uint64_t unbounded = 0;
+  std::vector<std::uint64_t> expected;
+  for (int i = 0; i < 6; ++i) {
+    const std::uint64_t own = InflationLimit(zip.Entries()[i].dataLength);
+    unbounded += own;
+    expected.push_back(std::min(own, left));
+    left -= expected.back();
+  }
+  ASSERT_GT(unbounded, budget);
+  ASSERT_EQ(left, 0u);
+
+  const Carving carving = Carve(package);
+  std::uint64_t total = 0;
+  for (int i = 0; i < 6; ++i) {
+    const std::string& bytes = carving.files.at("word/media/image" + std::to_string(i) + ".png");
+    EXPECT_EQ(bytes.size(), expected[i]) << i;
+    total += bytes.size();
+  }
+  // A stored entry behind the spent budget is cut as well: it stays empty.
+  EXPECT_EQ(carving.files.at("word/document.xml"), "");
+  EXPECT_EQ(total, budget);
+  EXPECT_TRUE(carving.cut);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -67,6 +67,24 @@ FlushedDeflate RawDeflateInTwoParts(std::string_view first, std::string_view sec
   return result;
 }
 
+std::string RawDeflateOfZeros(std::uint64_t size) {
+  constexpr std::size_t kPiece = 1 << 20;
+  const std::string zeros(kPiece, '\0');
+  z_stream stream{};
+  deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  // After a full flush a piece refers to nothing before it, so its bytes may simply repeat.
+  std::string piece;
+  DeflateInto(stream, piece, zeros, Z_FULL_FLUSH);
+  std::string data;
+  data.reserve(piece.size() * (size / kPiece) + piece.size());
+  for (std::uint64_t i = 0; i < size / kPiece; ++i) {
+    data += piece;
+  }
+  DeflateInto(stream, data, std::string_view(zeros).substr(0, size % kPiece), Z_FINISH);
+  deflateEnd(&stream);
+  return data;
+}
+
 std::string RawInflate(std::string_view data, std::size_t limit) {
   z_stream stream{};
   inflateInit2(&stream, -MAX_WBITS);

@@ -21,6 +21,10 @@ struct FlushedDeflate {
 };
 FlushedDeflate RawDeflateInTwoParts(std::string_view first, std::string_view second);
 
+// Raw deflate data that inflates to `size` zero bytes, made without deflating them all: about
+// one byte for every thousand, the ratio of a deflate bomb.
+std::string RawDeflateOfZeros(std::uint64_t size);
+
 // What zlib, given the whole data and room at once, inflates from raw deflate data before the
 // stream ends, breaks or runs out, at most `limit` bytes.
 std::string RawInflate(std::string_view data,
