@@ -14,10 +14,6 @@
 
 namespace wexolt {
 
-// The binary engine: one object per binary input file, made by the per-file driver on the
-// worker thread and destroyed when that file is finished. Its routines live in several files:
-// the compound-file reader, the directory scan and rebuild, the repair routine, the raw text, and
-// the saves and text documents through the word processor.
 // What every rebuild counts against the scratch budget besides twice its streams' bytes: it also
 // writes the blank document's copy, the storage's working copies and its new file, and costs a
 // save attempt through the word processor. So the number of rebuilds is bounded by the input's
@@ -31,6 +27,10 @@ inline constexpr char kScratchCutText[] = "Output limit reached: rebuilt documen
 // "WordDocument"); -1 for a stream that is not copied.
 using StreamStarts = std::array<std::int32_t, 4>;
 
+// The binary engine: one object per binary input file, made by the per-file driver on the
+// worker thread and destroyed when that file is finished. Its routines live in several files:
+// the compound-file reader, the directory scan and rebuild, the repair routine, the raw text, and
+// the saves and text documents through the word processor.
 class CDocRepair {
  public:
   // Readies the calling thread for automation.

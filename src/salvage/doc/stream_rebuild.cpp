@@ -12,7 +12,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -20,7 +19,6 @@
 #include "platform/file_copy.h"
 #include "platform/file_system.h"
 #include "platform/guid_name.h"
-#include "platform/little_endian.h"
 #include "salvage/doc/blank_document.h"
 #include "salvage/doc/directory_scan.h"
 #include "salvage/doc/doc_repair.h"
