@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,31 +41,51 @@ void PutEntry(std::vector<std::uint8_t>& bytes, std::size_t at, const char* name
                       static_cast<std::uint32_t>(start));
 }
 
-// Every sector a directory block; with sound chains the last sectors are the FAT instead, every
-// entry an end of chain, and the header names them.
-std::vector<std::uint8_t> MakeFlood(Flood flood, std::size_t length) {
-  std::vector<std::uint8_t> bytes(length, 0);
+// Writes the flood sector by sector, so that no copy of the whole input stays in memory: every
+// sector a directory block. With sound chains the last sectors are the FAT instead, every entry an
+// end of chain, listed by the header and, past its 109 entries, by DIFAT sectors just before them.
+void WriteFlood(Flood flood, std::size_t length, const std::string& path) {
+  platform::File file;
+  file.Open(path, platform::OpenMode::kCreateReadWrite);
   const auto sectors = static_cast<std::int32_t>(length / cf::kSectorSize - 1);
-  std::int32_t firstFatSector = sectors;
-  if (flood == Flood::kDistinctSoundChains) {
-    const std::int32_t fatSectors = (sectors + 127) / 128;
-    firstFatSector = sectors - fatSectors;
-    for (std::int32_t k = 0; k < fatSectors; ++k) {
-      platform::StoreLe32(bytes.data() + cf::kHeaderDifatOffset + 4 * k,
-                          static_cast<std::uint32_t>(firstFatSector + k));
+  const bool sound = flood == Flood::kDistinctSoundChains;
+  const std::int32_t fatSectors = sound ? (sectors + 127) / 128 : 0;
+  const std::int32_t pastHeader = std::max<std::int32_t>(0, fatSectors - cf::kHeaderDifatCount);
+  const std::int32_t difatSectors =
+      (pastHeader + cf::kFatSectorsPerDifatSector - 1) / cf::kFatSectorsPerDifatSector;
+  const std::int32_t firstDifatSector = sectors - fatSectors - difatSectors;
+  const std::int32_t firstFatSector = sectors - fatSectors;
+  const auto store = [](std::vector<std::uint8_t>& bytes, std::size_t at, std::int32_t value) {
+    platform::StoreLe32(bytes.data() + at, static_cast<std::uint32_t>(value));
+  };
+
+  std::vector<std::uint8_t> sector(cf::kSectorSize, 0);
+  for (std::int32_t k = 0; k < std::min<std::int32_t>(fatSectors, cf::kHeaderDifatCount); ++k) {
+    store(sector, cf::kHeaderDifatOffset + 4 * k, firstFatSector + k);
+  }
+  store(sector, cf::kFirstDifatSectorOffset, difatSectors > 0 ? firstDifatSector : cf::kEndOfChain);
+  file.Write(sector.data(), sector.size());
+  for (std::int32_t number = 0; number < sectors; ++number) {
+    std::fill(sector.begin(), sector.end(), std::uint8_t{0});
+    if (number >= firstFatSector) {
       for (std::uint32_t e = 0; e < cf::kEntriesPerSector; ++e) {
-        platform::StoreLe32(bytes.data() + cf::SectorOffset(firstFatSector + k) + 4 * e,
-                            static_cast<std::uint32_t>(cf::kEndOfChain));
+        store(sector, 4 * e, cf::kEndOfChain);
       }
+    } else if (sound && number >= firstDifatSector) {
+      const std::int32_t d = number - firstDifatSector;
+      for (std::int32_t e = 0; e < static_cast<std::int32_t>(cf::kFatSectorsPerDifatSector); ++e) {
+        const std::int32_t listed =
+            cf::kHeaderDifatCount + d * cf::kFatSectorsPerDifatSector + e;
+        store(sector, 4 * e, listed < fatSectors ? firstFatSector + listed : cf::kFreeSector);
+      }
+      store(sector, 4 * cf::kNextDifatIndex, d + 1 < difatSectors ? number + 1 : cf::kEndOfChain);
+    } else {
+      PutEntry(sector, 0, kRootEntry, cf::kRootEntryType, cf::kEndOfChain);
+      PutEntry(sector, cf::kDirectoryEntrySize, kWordDocument, cf::kStreamEntryType,
+               flood == Flood::kOneDirectory ? 3 : number);
     }
+    file.Write(sector.data(), sector.size());
   }
-  for (std::int32_t sector = 0; sector < firstFatSector; ++sector) {
-    const std::size_t block = cf::SectorOffset(sector);
-    PutEntry(bytes, block, kRootEntry, cf::kRootEntryType, cf::kEndOfChain);
-    PutEntry(bytes, block + cf::kDirectoryEntrySize, kWordDocument, cf::kStreamEntryType,
-             flood == Flood::kOneDirectory ? 3 : sector);
-  }
-  return bytes;
 }
 
 void BM_RootEntryFlood(benchmark::State& state) {
@@ -74,12 +95,7 @@ void BM_RootEntryFlood(benchmark::State& state) {
   const std::string folder = platform::GetPrivateTempFolder() + "root entry flood/";
   platform::CreateFolder(folder);
   const std::string input = folder + "input.doc";
-  {
-    const std::vector<std::uint8_t> bytes = MakeFlood(flood, length);
-    platform::File file;
-    file.Open(input, platform::OpenMode::kCreateReadWrite);
-    file.Write(bytes.data(), bytes.size());
-  }
+  WriteFlood(flood, length, input);
 
   std::uint64_t scratchWritten = 0;
   std::size_t rebuilds = 0;
