@@ -20,11 +20,12 @@ constexpr std::uint8_t kPackageSecondByte = 0x4B;
 constexpr std::uint8_t kCompoundFirstByte = 0xD0;
 constexpr std::uint8_t kCompoundSecondByte = 0xCF;
 
-// The first two bytes of a file that opens for reading and writing; fewer when it is shorter,
-// none when it does not open so (read-only, held by another program, missing, not a file).
+// The first two bytes of a file; fewer when it is shorter, none when it does not open for reading
+// or another program holds it (missing, not a file, locked). The input is never written, so it is
+// opened for reading only, and a read-only file is told by its bytes like any other.
 std::size_t ReadFirstTwoBytes(std::string_view path, std::array<std::uint8_t, 2>& head) {
   platform::File file;
-  if (!platform::OpenForSoleWriting(file, path)) {
+  if (!platform::OpenForReadingUnlessHeld(file, path)) {
     return 0;
   }
   return file.Read(head.data(), head.size());

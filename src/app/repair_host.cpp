@@ -48,6 +48,11 @@ void WriteRawTextDocument(CDocRepair& engine, int flag, std::string_view sourceP
   if (textPath.empty()) {
     return;
   }
+  // The text is the user's: it goes on every way out of here, also when something throws.
+  struct TextRemover {
+    const std::string& path;
+    ~TextRemover() { platform::RemoveFile(path); }
+  } remover{textPath};
   const std::string_view extension = IsOldWord() ? ".doc" : ".docx";
   std::string outputName = outputFolder + platform::GetFileNameFromPath(sourcePath) +
                            std::string(suffix) + std::string(extension);
@@ -55,7 +60,6 @@ void WriteRawTextDocument(CDocRepair& engine, int flag, std::string_view sourceP
     outputName = outputFolder + std::string(fallBackName);
   }
   engine.WriteDocTextDocument(outputName, textPath);
-  platform::RemoveFile(textPath);
 }
 
 }  // namespace

@@ -11,4 +11,9 @@ namespace wexolt::platform {
 // who could write it anyway; so is a file another program holds with an exclusive lock.
 bool OpenForSoleWriting(File& file, std::string_view path);
 
+// Closes what was open, then opens an existing file for reading only, as long as no other program
+// holds it: one that keeps an exclusive lock on it (a whole-file lock, or a write lock on any of
+// its bytes) has it to itself. Write permission does not matter.
+bool OpenForReadingUnlessHeld(File& file, std::string_view path);
+
 }  // namespace wexolt::platform

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
@@ -21,29 +23,45 @@ using testing::ScratchFolder;
 const std::string kZip = "PK\x03\x04 rest of a package";
 const std::string kCompound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 rest of a compound file", 32);
 
-// Holds a file the way another program holds one it opened without sharing.
-class ExclusiveHold {
+enum class Access {
+  kWritable,
+  kReadOnly,
+  kLocked,        // a whole-file exclusive lock, as a program that does not share the file takes
+  kRangeLocked,   // a write lock on some of its bytes
+  kSharedLocked,  // a shared lock: other readers are welcome
+};
+
+// Holds a file through an open description of its own, the way another program would.
+class Hold {
  public:
-  explicit ExclusiveHold(const std::string& path)
-      : descriptor_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  Hold(const std::string& path, Access access)
+      : descriptor_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
     EXPECT_GE(descriptor_, 0) << path;
-    EXPECT_EQ(::flock(descriptor_, LOCK_EX | LOCK_NB), 0) << path;
+    if (access == Access::kRangeLocked) {
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      lock.l_start = 1;
+      lock.l_len = 1;
+      EXPECT_EQ(::fcntl(descriptor_, F_OFD_SETLK, &lock), 0) << path;
+    } else {
+      const int kind = access == Access::kLocked ? LOCK_EX : LOCK_SH;
+      EXPECT_EQ(::flock(descriptor_, kind | LOCK_NB), 0) << path;
+    }
   }
-  ~ExclusiveHold() {
+  ~Hold() {
     if (descriptor_ >= 0) {
       ::close(descriptor_);
     }
   }
-  ExclusiveHold(const ExclusiveHold&) = delete;
-  ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
 
  private:
   int descriptor_;
 };
 
-enum class Access { kWritable, kReadOnly, kLocked };
-
-TEST(FileTypeDetection, TheBytesDecideForAFileThatOpensForWritingOtherwiseThePath) {
+TEST(FileTypeDetection, TheBytesDecideForAFileThatOpensForReadingAndIsNotHeldOtherwiseThePath) {
   const struct {
     const char* name;  // inside a scratch folder
     std::string bytes;
@@ -54,10 +72,16 @@ TEST(FileTypeDetection, TheBytesDecideForAFileThatOpensForWritingOtherwiseThePat
       {"report.doc", kZip, Access::kWritable, 1},
       {"report.docx", kCompound, Access::kWritable, 0},
       {"PK", "PK", Access::kWritable, 1},  // exactly two bytes
-      {"report.docx", kCompound, Access::kReadOnly, 1},
-      {"report.doc", kZip, Access::kReadOnly, 0},
+      // The input is only ever read: a read-only file is told by its bytes too.
+      {"report.docx", kCompound, Access::kReadOnly, 0},
+      {"report.doc", kZip, Access::kReadOnly, 1},
+      // Held by another program: the path decides.
       {"report.docx", kCompound, Access::kLocked, 1},
       {"report.doc", kZip, Access::kLocked, 0},
+      {"report.docx", kCompound, Access::kRangeLocked, 1},
+      {"report.doc", kZip, Access::kRangeLocked, 0},
+      {"report.docx", kCompound, Access::kSharedLocked, 0},
+      {"report.doc", kZip, Access::kSharedLocked, 1},
       {"empty.docm", "", Access::kWritable, 1},
       {"empty.doc", "", Access::kWritable, 0},
       {"short.dotx", "P", Access::kWritable, 1},
@@ -84,17 +108,46 @@ TEST(FileTypeDetection, TheBytesDecideForAFileThatOpensForWritingOtherwiseThePat
     ScratchFolder folder;
     const std::string path = folder / file.name;
     Plant(path, file.bytes);
-    std::optional<ExclusiveHold> hold;
+    std::optional<Hold> hold;
     if (file.access == Access::kReadOnly) {
       testing::MakeReadOnly(path);
-    } else if (file.access == Access::kLocked) {
-      hold.emplace(path);
+    } else if (file.access != Access::kWritable) {
+      hold.emplace(path, file.access);
     }
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
     EXPECT_EQ(DetectPackageFile(path), file.expected);
-    // Opened for writing, but left as it was.
+    // Left as it was, its permissions included.
     EXPECT_EQ(ReadFileBytes(path), file.bytes);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
   }
+}
+
+TEST(FileTypeDetection, TheInputIsNeverOpenedForWriting) {
+  ScratchFolder folder;
+  const std::string path = folder / "report.doc";
+  Plant(path, kCompound);
+  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE), 0);
+
+  EXPECT_EQ(DetectPackageFile(path), 0);
+
+  alignas(inotify_event) char events[4096];
+  const ssize_t count = ::read(watch, events, sizeof events);
+  ::close(watch);
+  ASSERT_GT(count, 0) << "the file was not opened at all";
+  int closedAfterReading = 0;
+  for (ssize_t at = 0; at < count;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+    EXPECT_FALSE(event->mask & IN_CLOSE_WRITE);
+    closedAfterReading += (event->mask & IN_CLOSE_NOWRITE) != 0;
+    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+  }
+  EXPECT_GE(closedAfterReading, 1);
 }
 
 TEST(FileTypeDetection, APathWithNothingBehindItIsDecidedByItsText) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "platform/image_control.h"
 #include "platform/text_encoding.h"
+#include "salvage/doc/compound_file_builder.h"
 #include "salvage/doc/folder_utils.h"
 #include "salvage/docx/zip_fixture.h"
 #include "support/bmp_fixture.h"
@@ -44,8 +46,12 @@ class LoggingStatusWindow final : public platform::StatusWindow {
   void SetText(std::string_view text) override {
     text_ = text;
     log_.push_back("status: " + text_);
+    if (onText) onText(text_);
   }
   std::string GetText() const override { return text_; }
+
+  // Run right after each text is logged, to look at the files at that moment.
+  std::function<void(const std::string&)> onText;
 
  private:
   OrderLog& log_;
@@ -172,6 +178,71 @@ TEST_F(RepairHostTest, TheBinaryPathRunsUnderTheTimerUntilItsEngineIsGoneAndEnds
   // The engine was destroyed, its scratch folder with it, before the timer was killed.
   EXPECT_EQ(scratchLeftAtKill, false);
   EXPECT_TRUE(packageFiles_.empty());
+}
+
+// Every file below the folder, at any depth.
+std::vector<std::string> FilesBelow(const std::string& folder) {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+    if (!entry.is_directory()) {
+      files.push_back(entry.path().string());
+    }
+  }
+  return files;
+}
+
+TEST_F(RepairHostTest, TheBinaryPathLeavesNothingOfTheFileInTheScratchArea) {
+  // A compound file without header: a directory block whose "WordDocument" is rebuilt, and
+  // blocks of text for the raw-text documents.
+  testing::CompoundFileBuilder file(testing::CompoundFileBuilder::OffsetOf(8));
+  file.ZeroHeader();
+  const std::size_t block = testing::CompoundFileBuilder::OffsetOf(0);
+  file.SetDirectoryEntry(block, "Root Entry", 5, -2);
+  file.SetDirectoryEntry(block + 128, "WordDocument", 2, 3);
+  std::string bytes = file.Bytes();
+  bytes.replace(testing::CompoundFileBuilder::OffsetOf(4), 2048, Words() + Words());
+
+  WordScript refusing;
+  refusing.opens = [](const std::string&) { return false; };
+  WordScript failingSaves;
+  failingSaves.saveRaises = true;
+  const struct {
+    const char* name;
+    std::optional<WordScript> word;
+  } cases[] = {
+      {"no word processor", std::nullopt},
+      {"every file refused", refusing},
+      {"every save failing part way", failingSaves},
+      {"every file saved", WordScript{}},
+  };
+  for (const auto& run : cases) {
+    SCOPED_TRACE(run.name);
+    std::optional<RecordingWord> server;
+    if (run.word) {
+      server.emplace(*run.word);
+    }
+    // When the binary path is done, before its engine goes, the consumers have deleted what
+    // they were handed: no raw text, no rebuilt document; at most the blank document's copy
+    // (made once the input itself was not saved), whose name has no extension.
+    std::optional<std::vector<std::string>> scratchAtDone;
+    status_.onText = [&](const std::string& text) {
+      if (text == "Done") {
+        scratchAtDone = EntryNames(temp_.PrivateFolder() + "qiltemp");
+      }
+    };
+
+    EXPECT_TRUE(Repair(std::string(run.name) + ".doc", bytes));
+
+    ASSERT_TRUE(scratchAtDone.has_value());
+    EXPECT_LE(scratchAtDone->size(), 1u);
+    for (const std::string& name : *scratchAtDone) {
+      EXPECT_EQ(name.find('.'), std::string::npos) << name;
+    }
+    EXPECT_EQ(FilesBelow(temp_.PrivateFolder()), std::vector<std::string>{});
+    // Text was written all the same: the raw-text documents, or their text-file stand-ins.
+    EXPECT_GE(EntryNames(output_).size(), 2u);
+  }
 }
 
 TEST_F(RepairHostTest, RawTextDocumentsTakeTheExtensionOfTheWordProcessorAskedEachTime) {

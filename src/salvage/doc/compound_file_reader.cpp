@@ -69,19 +69,9 @@ class SectorSet {
   std::vector<bool> seen_;
 };
 
-// Appends the source from offset to its end, window by window; a failed write ends it.
-void AppendRest(platform::File& source, std::uint64_t offset, std::uint64_t fileLength,
-                platform::File& target) {
-  std::vector<std::uint8_t> window(kCopyWindow);
-  while (offset < fileLength) {
-    const auto piece =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kCopyWindow, fileLength - offset));
-    source.ReadAt(offset, window.data(), piece);
-    if (!target.Write(window.data(), piece)) {
-      return;
-    }
-    offset += piece;
-  }
+// The input's length rounded up to whole sectors: no stream copy needs to be longer.
+std::uint64_t WholeSectorsOf(std::uint32_t fileLength) {
+  return (std::uint64_t{fileLength} + kSectorSize - 1) / kSectorSize * kSectorSize;
 }
 
 }  // namespace
@@ -158,7 +148,7 @@ bool CDocRepair::LoadFat() {
   return true;
 }
 
-std::string CDocRepair::ExtractChain(std::int32_t startSector) {
+std::string CDocRepair::ExtractChain(std::int32_t startSector, std::uint64_t maxBytes) {
   if (startSector < 0 || SectorOffset(startSector) > fileLength) {
     return {};
   }
@@ -172,38 +162,78 @@ std::string CDocRepair::ExtractChain(std::int32_t startSector) {
     return {};
   }
 
-  // A failed write (a full disk) ends the copy; what was written stays, and the caller still gets
-  // the file to salvage from.
-  SectorSet copied(fileLength);
+  // A stream is never longer than the file that holds it: the rest of the file after a broken
+  // chain is cut there, and that counts as a cut. A smaller limit is the caller's own choice.
+  const std::uint64_t fileCap = WholeSectorsOf(fileLength);
+  const std::uint64_t limit = std::min(maxBytes, fileCap);
+  std::uint64_t copied = 0;
+  // Writes up to count bytes within the limit and the scratch budget; false once anything was
+  // held back or the disk refused, which ends the copy. What was written stays, and the caller
+  // still gets the file to salvage from.
+  const auto write = [&](const std::uint8_t* data, std::size_t count) {
+    std::uint64_t allowed = std::min<std::uint64_t>(count, limit - copied);
+    if (allowed < count && limit == fileCap) {
+      ReportScratchCut();
+    }
+    allowed = TakeScratchBytes(allowed);
+    const bool written = scratch.Write(data, static_cast<std::size_t>(allowed));
+    copied += allowed;
+    return written && allowed == count;
+  };
+
+  const std::size_t sectorCount = static_cast<std::size_t>(fileCap / kSectorSize);
+  if (chainSectors.size() != sectorCount) {
+    chainSectors.assign(sectorCount, false);
+  }
+  std::vector<std::size_t> met;
   std::optional<std::uint64_t> lastWritten;
   std::optional<std::int32_t> lastFatValue;
   std::array<std::uint8_t, kSectorSize> sector{};
   std::int32_t current = startSector;
+  bool complete = true;
   while (true) {
     const std::uint64_t offset = SectorOffset(current);
-    if (offset >= fileLength || !copied.Insert(current)) {
+    const auto index = static_cast<std::size_t>(current);
+    // A sector met before closes a loop.
+    if (offset >= fileLength || chainSectors[index]) {
       break;
     }
+    chainSectors[index] = true;
+    met.push_back(index);
     // A sector cut by the end of the file is completed with zeros.
     sourceFile.ReadAt(offset, sector.data(), sector.size());
-    if (!scratch.Write(sector.data(), sector.size())) {
-      return path;
-    }
-    lastWritten = offset;
-    if (static_cast<std::size_t>(current) >= fatEntries.size()) {
+    if (!write(sector.data(), sector.size())) {
+      complete = false;
       break;
     }
-    lastFatValue = fatEntries[static_cast<std::size_t>(current)];
+    lastWritten = offset;
+    if (index >= fatEntries.size()) {
+      break;
+    }
+    lastFatValue = fatEntries[index];
     if (*lastFatValue < 0) {
       break;
     }
     current = *lastFatValue;
   }
 
+  for (const std::size_t index : met) {
+    chainSectors[index] = false;
+  }
+
   // A chain that did not end on its end mark is broken: everything after it may still belong to it.
   const bool endedOnMark = lastFatValue == compound_file::kEndOfChain;
-  if (lastWritten && !endedOnMark) {
-    AppendRest(sourceFile, *lastWritten + kSectorSize, fileLength, scratch);
+  if (complete && lastWritten && !endedOnMark) {
+    std::vector<std::uint8_t> window(kCopyWindow);
+    for (std::uint64_t offset = *lastWritten + kSectorSize; offset < fileLength;) {
+      const auto piece =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kCopyWindow, fileLength - offset));
+      sourceFile.ReadAt(offset, window.data(), piece);
+      if (!write(window.data(), piece)) {
+        break;
+      }
+      offset += piece;
+    }
   }
   return path;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "platform/file_system.h"
 #include "platform/guid_name.h"
 #include "platform/little_endian.h"
+#include "salvage/doc/directory_scan.h"
 #include "salvage/doc/doc_repair.h"
 #include "salvage/doc/root_entry.h"
 #include "salvage/doc/stream_rebuild.h"
@@ -72,6 +74,7 @@ bool CDocRepair::RepairCompoundFile(std::string_view sourcePathValue,
   fileLength = ClampedLength(sourceFile.Length());
 
   if (copied) {
+    TakeScratchBytes(sourceFile.Length());
     const bool saved = SaveDocThroughWord(copyPath);
     platform::RemoveFile(copyPath);
     if (saved) {
@@ -94,7 +97,8 @@ bool CDocRepair::RepairCompoundFile(std::string_view sourcePathValue,
   }
 
   if (firstDirSector != 0) {
-    const std::string directoryCopy = ExtractChain(firstDirSector);
+    // The scan reads no more of the copy than one directory block.
+    const std::string directoryCopy = ExtractChain(firstDirSector, kDirectoryBlockSize);
     platform::File directory;
     if (!directoryCopy.empty() &&
         directory.Open(directoryCopy, platform::OpenMode::kReadWrite)) {
@@ -107,41 +111,55 @@ bool CDocRepair::RepairCompoundFile(std::string_view sourcePathValue,
     }
   }
 
-  std::vector<std::int64_t> rootEntries;
-  if (!FindRootEntries(&rootEntries)) {
+  // Each block found is scanned at once, in file order, through one window over the file.
+  DirectoryBlockWindow blocks(sourceFile);
+  const bool found = ForEachRootEntry([&](std::int64_t offset) {
+    // Once the budget cannot pay for another rebuild, the blocks left are not scanned.
+    if (ScratchBytesLeft() < kRebuildScratchOverhead) {
+      ReportScratchCut();
+      return false;
+    }
+    return !RebuildFromStarts(blocks.StartsAt(static_cast<std::uint64_t>(offset)));
+  });
+  if (!found) {
     SetErrorText("No root entry found");
     return false;
-  }
-  for (const std::int64_t offset : rootEntries) {
-    if (ScanDirectory(offset, sourceFile)) {
-      break;
-    }
   }
   return true;
 }
 
 bool CDocRepair::FindRootEntries(std::vector<std::int64_t>* list) {
+  return ForEachRootEntry([list](std::int64_t offset) {
+    list->push_back(offset);
+    return true;
+  });
+}
+
+bool CDocRepair::ForEachRootEntry(const std::function<bool(std::int64_t)>& visit) {
   sourceFile.Seek(0);
   const std::uint64_t wholePieces = fileLength / kScanPiece;
   const std::size_t rest = fileLength % kScanPiece;
   std::vector<std::uint8_t> piece(kScanPiece);
+  bool found = false;
+  bool going = true;
 
   // Tests every 512-byte boundary of the piece that has a whole block after it.
   const auto scanPiece = [&](std::uint64_t pieceOffset, std::size_t count) {
     sourceFile.ReadAt(pieceOffset, piece.data(), count);
-    for (std::size_t block = 0; block + kSectorSize <= count; block += kSectorSize) {
+    for (std::size_t block = 0; going && block + kSectorSize <= count; block += kSectorSize) {
       if (IsRootEntryAt(piece.data() + block)) {
-        list->push_back(static_cast<std::int64_t>(pieceOffset + block));
+        found = true;
+        going = visit(static_cast<std::int64_t>(pieceOffset + block));
       }
     }
   };
-  for (std::uint64_t i = 0; i < wholePieces; ++i) {
+  for (std::uint64_t i = 0; going && i < wholePieces; ++i) {
     scanPiece(i * kScanPiece, kScanPiece);
   }
-  if (rest > 0) {
+  if (going && rest > 0) {
     scanPiece(fileLength - rest, rest);
   }
-  return !list->empty();
+  return found;
 }
 
 }  // namespace wexolt

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <limits>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +13,19 @@
 #include "platform/report_windows.h"
 
 namespace wexolt {
+
+// What every rebuild counts against the scratch budget besides twice its streams' bytes: it also
+// writes the blank document's copy, the storage's working copies and its new file, and costs a
+// save attempt through the word processor. So the number of rebuilds is bounded by the input's
+// size too: 64, and 16 more per MiB of input.
+inline constexpr std::uint64_t kRebuildScratchOverhead = 1024 * 1024;
+
+// Set as the status text the first time the scratch budget cuts a rebuild.
+inline constexpr char kScratchCutText[] = "Output limit reached: rebuilt documents were cut.\r\n";
+
+// The start sectors of the four streams a directory block names ("Data", "1Table", "0Table",
+// "WordDocument"); -1 for a stream that is not copied.
+using StreamStarts = std::array<std::int32_t, 4>;
 
 // The binary engine: one object per binary input file, made by the per-file driver on the
 // worker thread and destroyed when that file is finished. Its routines live in several files:
@@ -31,10 +47,17 @@ class CDocRepair {
   void AppendFatEntries(const std::int32_t* values, std::uint32_t byteCount,
                         std::vector<std::int32_t>* fat);
   void SetErrorText(std::string_view text);
-  std::string ExtractChain(std::int32_t startSector);
+  // Copies the chain into a new scratch file, at most maxBytes of it. A copy never grows longer
+  // than the input (the rest of the file after a broken chain is cut there), nor past the
+  // scratch budget.
+  std::string ExtractChain(std::int32_t startSector,
+                           std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
 
-  // Directory scan and stream rebuild.
+  // Directory scan and stream rebuild. A block naming the same streams as a block rebuilt before
+  // is not rebuilt again, and the rebuilt file is deleted once its save was tried.
   bool ScanDirectory(std::int64_t offset, platform::File& file);
+  // The rebuild of a scan: copies the streams that start where the block says, rebuilds, saves.
+  bool RebuildFromStarts(StreamStarts starts);
   std::string RebuildDoc(std::string_view tablePath, std::string_view wordDocumentPath,
                          std::string_view dataPath, std::string_view zeroTablePath);
 
@@ -42,6 +65,9 @@ class CDocRepair {
   bool RepairCompoundFile(std::string_view sourcePathValue, platform::ProgressBar* progress,
                           platform::StatusWindow* status, std::string_view outputFolderValue);
   bool FindRootEntries(std::vector<std::int64_t>* list);
+  // Hands the offset of each "Root Entry" block to visit, in file order, while visit returns
+  // true; whether any was found. The offsets are those FindRootEntries lists.
+  bool ForEachRootEntry(const std::function<bool(std::int64_t)>& visit);
 
   // Raw text: a new scratch text file of what reads as text; "" when it cannot be created.
   std::string ExtractRawText(int flag);
@@ -50,6 +76,15 @@ class CDocRepair {
   bool SaveDocThroughWord(std::string_view docPath);
   // A document of the raw text and the carved pictures, or a ".txt" copy of the text.
   bool WriteDocTextDocument(std::string_view outputName, std::string_view textPath);
+
+  // The scratch budget of the rebuilds: what the input's size allows the engine to write.
+  std::uint64_t ScratchBytesLeft() const;
+  // Takes up to count bytes of the budget and returns how many were granted; a shortfall is a cut.
+  std::uint64_t TakeScratchBytes(std::uint64_t count);
+  // Takes count bytes when all of them are left; otherwise takes nothing and reports a cut.
+  bool ReserveScratchBytes(std::uint64_t count);
+  // Sets the status text of a cut, once per engine object.
+  void ReportScratchCut();
 
   // The input, opened read-only by the repair routine.
   platform::File sourceFile;
@@ -70,6 +105,15 @@ class CDocRepair {
   int savedCount = 0;
   std::string sourcePath;
   std::int32_t firstDirSector = 0;
+
+  // Bytes written into the scratch folder so far, counted against the scratch budget.
+  std::uint64_t scratchWritten = 0;
+  bool scratchCut = false;
+  // The starts of every rebuild made so far.
+  std::set<StreamStarts> rebuiltStarts;
+  // The sectors met by the chain walk under way, one flag per sector of the input; every walk
+  // clears what it set, so that a walk costs what its chain holds, not what the file holds.
+  std::vector<bool> chainSectors;
 };
 
 // The binary engine's scratch folder, "qiltemp/" in the private temporary folder, with its

@@ -110,12 +110,6 @@ bool StaysInRun(std::uint8_t byte) {
          byte == kSpace;
 }
 
-// A run reads as words when it is not a mere fragment, holds no "??" and holds a space.
-bool IsKeptRun(const Reading& run) {
-  return run.length > 2 && run.text.find("??") == std::string::npos &&
-         run.text.find(' ') != std::string::npos;
-}
-
 // Removes every occurrence of part in one pass from left to right.
 void RemoveEvery(std::string& text, std::string_view part) {
   std::string kept;
@@ -129,6 +123,70 @@ void RemoveEvery(std::string& text, std::string_view part) {
   }
   text = std::move(kept);
 }
+
+// The readings of a run buffer from every position at once. The buffer holds only bytes below
+// 127, so the one-byte reading from a position has one character per byte up to the next zero
+// byte, and the UTF-16 reading one character per unit up to the next zero unit (two zero bytes)
+// at the same parity; a "?" or a space of a reading is such a byte or unit. Each table gives, for
+// a position, the first position at or after it (by bytes, or by units of the same parity) where
+// the thing stands, so that each position is judged in constant time, not by reading on from it.
+class RunReadings {
+ public:
+  struct Choice {
+    bool kept = false;
+    std::size_t end = 0;   // where the reading taken ends: its terminating zero byte or unit
+    std::size_t step = 1;  // 1 for the one-byte reading, 2 for the UTF-16 one
+  };
+
+  explicit RunReadings(const WorkCopy& runs) {
+    // Past the copy the bytes read as zeros, as the readings stop at its end.
+    const auto at = [&runs](std::size_t k) { return k < runs.size() ? runs[k] : std::uint8_t{0}; };
+    for (std::size_t j = kTableSize; j-- > 0;) {
+      const auto next = [&](const Table& table, std::size_t by) {
+        return j + by < kTableSize ? table[j + by] : kNowhere;
+      };
+      zeroByte_[j] = at(j) == 0 ? Here(j) : next(zeroByte_, 1);
+      spaceByte_[j] = at(j) == kSpace ? Here(j) : next(spaceByte_, 1);
+      doubleQuestionByte_[j] = at(j) == '?' && at(j + 1) == '?' ? Here(j) : next(doubleQuestionByte_, 1);
+      const bool zeroUnit = at(j) == 0 && at(j + 1) == 0;
+      const bool questionUnit = at(j) == '?' && at(j + 1) == 0;
+      const bool nextQuestionUnit = at(j + 2) == '?' && at(j + 3) == 0;
+      zeroUnit_[j] = zeroUnit ? Here(j) : next(zeroUnit_, 2);
+      spaceUnit_[j] = at(j) == kSpace && at(j + 1) == 0 ? Here(j) : next(spaceUnit_, 2);
+      doubleQuestionUnit_[j] =
+          questionUnit && nextQuestionUnit ? Here(j) : next(doubleQuestionUnit_, 2);
+    }
+  }
+
+  // The reading taken from position i (below the block's end, at a nonzero byte) and whether it
+  // is kept: more than two characters, no "??" and a space.
+  Choice From(std::size_t i) const {
+    const std::size_t ansiEnd = zeroByte_[i];
+    const std::size_t wideEnd = zeroUnit_[i];
+    const std::size_t ansiLength = ansiEnd - i;
+    const std::size_t wideLength = (wideEnd - i) / 2;
+    if (ansiLength > wideLength) {
+      return {ansiLength > 2 && doubleQuestionByte_[i] >= ansiEnd && spaceByte_[i] < ansiEnd,
+              ansiEnd, 1};
+    }
+    return {wideLength > 2 && doubleQuestionUnit_[i] >= wideEnd && spaceUnit_[i] < wideEnd,
+            wideEnd, 2};
+  }
+
+ private:
+  // Two positions past the copy, where every reading has ended.
+  static constexpr std::size_t kTableSize = kWorkCopySize + 2;
+  static constexpr std::uint16_t kNowhere = 0xFFFF;
+  using Table = std::array<std::uint16_t, kTableSize>;
+  static std::uint16_t Here(std::size_t j) { return static_cast<std::uint16_t>(j); }
+
+  Table zeroByte_{};
+  Table spaceByte_{};
+  Table doubleQuestionByte_{};
+  Table zeroUnit_{};
+  Table spaceUnit_{};
+  Table doubleQuestionUnit_{};
+};
 
 }  // namespace
 
@@ -181,9 +239,10 @@ void CollectPrintableRuns(WorkCopy& copy) {
     ++i;
   }
 
-  // Choose: from each position, the longer of the one-byte and the UTF-16 reading. Every byte of
-  // a run lies below 127, so each character is one byte or one unit and its low byte is that byte
-  // or the unit's first byte.
+  // Choose: from each position, the longer of the one-byte and the UTF-16 reading, kept when it
+  // reads as words. Every byte of a run lies below 127, so each character is one byte or one
+  // unit and its low byte is that byte or the unit's first byte.
+  const RunReadings readings(runs);
   std::array<std::uint8_t, kRawTextBlockSize> chosen{};
   std::size_t chosenCount = 0;
   const auto append = [&](std::uint8_t byte) {
@@ -191,28 +250,21 @@ void CollectPrintableRuns(WorkCopy& copy) {
       chosen[chosenCount++] = byte;
     }
   };
-  const std::span<const std::uint8_t> all(runs);
   for (std::size_t i = 0; i < kRawTextBlockSize;) {
     if (runs[i] == 0) {
       ++i;
       continue;
     }
-    const std::span<const std::uint8_t> rest = all.subspan(i);
-    const Reading ansi = AnsiReading(rest);
-    const Reading wide = Utf16Reading(rest);
-    const bool ansiTaken = ansi.length > wide.length;
-    if (!IsKeptRun(ansiTaken ? ansi : wide)) {
+    const RunReadings::Choice choice = readings.From(i);
+    if (!choice.kept) {
       ++i;  // a shorter tail of the same run may still read as words
       continue;
     }
     append(kSpace);
-    if (ansiTaken) {
-      for (std::size_t k = 0; k < ansi.byteCount; ++k) append(rest[k]);
-      i += ansi.byteCount + 1;
-    } else {
-      for (std::size_t k = 0; k < wide.byteCount; k += 2) append(rest[k]);
-      i += wide.byteCount + 1;
+    for (std::size_t k = i; k < choice.end; k += choice.step) {
+      append(runs[k]);
     }
+    i = choice.end + 1;
   }
 
   // Write back.

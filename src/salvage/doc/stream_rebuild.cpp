@@ -4,6 +4,7 @@
 
 #include "salvage/doc/stream_rebuild.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,63 +19,20 @@
 #include "platform/file_copy.h"
 #include "platform/file_system.h"
 #include "platform/guid_name.h"
-#include "platform/little_endian.h"
 #include "salvage/doc/blank_document.h"
+#include "salvage/doc/directory_scan.h"
 #include "salvage/doc/doc_repair.h"
 
 namespace wexolt {
 
 namespace {
 
-using compound_file::kDirectoryEntrySize;
-
-// A directory block is read in one piece of this size: 512 entries.
-constexpr std::size_t kDirectoryBlockSize = 65536;
 constexpr std::size_t kCopyPiece = 65536;
 
-// An entry's name is considered only when its length field, in bytes, stays below this.
-constexpr std::uint16_t kNameLengthLimit = 64;
-constexpr std::size_t kNameCharacters = 32;
-
-enum StreamSlot : std::size_t { kData, kTable1, kTable0, kWordDocument, kSlotCount };
-constexpr std::array<std::string_view, kSlotCount> kStreamNames = {"Data", "1Table", "0Table",
-                                                                   "WordDocument"};
-
-// Whether the entry's UTF-16 name, up to its first NUL, is exactly the ASCII name.
-bool EntryNameIs(const std::uint8_t* entry, std::string_view name) {
-  std::size_t i = 0;
-  for (; i < kNameCharacters; ++i) {
-    const std::uint16_t character = platform::LoadLe16(entry + 2 * i);
-    if (character == 0) {
-      break;
-    }
-    if (i >= name.size() || character != static_cast<unsigned char>(name[i])) {
-      return false;
-    }
-  }
-  return i == name.size();
-}
-
-// Fills the first start sector of each stream name found among the block's stream entries; an
-// entry that starts at -1 leaves its name open for a later entry.
-std::array<std::int32_t, kSlotCount> FindStreamStarts(const std::vector<std::uint8_t>& block) {
-  std::array<std::int32_t, kSlotCount> starts;
-  starts.fill(-1);
-  for (std::size_t offset = 0; offset + kDirectoryEntrySize <= block.size();
-       offset += kDirectoryEntrySize) {
-    const std::uint8_t* entry = block.data() + offset;
-    if (platform::LoadLe16(entry + compound_file::kEntryNameLengthOffset) >= kNameLengthLimit ||
-        entry[compound_file::kEntryTypeOffset] != compound_file::kStreamEntryType) {
-      continue;
-    }
-    for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
-      if (starts[slot] == -1 && EntryNameIs(entry, kStreamNames[slot])) {
-        starts[slot] =
-            platform::LoadLe32Signed(entry + compound_file::kEntryStartSectorOffset);
-      }
-    }
-  }
-  return starts;
+// The length of a scratch file; 0 when it cannot be read.
+std::uint64_t FileLengthOf(std::string_view path) {
+  platform::File file;
+  return file.Open(path, platform::OpenMode::kRead) ? file.Length() : 0;
 }
 
 }  // namespace
@@ -84,7 +42,28 @@ bool CDocRepair::ScanDirectory(std::int64_t offset, platform::File& file) {
   if (offset >= 0) {
     file.ReadAt(static_cast<std::uint64_t>(offset), block.data(), block.size());
   }
-  const std::array<std::int32_t, kSlotCount> starts = FindStreamStarts(block);
+  return RebuildFromStarts(FindStreamStarts(block));
+}
+
+bool CDocRepair::RebuildFromStarts(StreamStarts starts) {
+  // A start that gives no copy counts as none, so that two blocks compare by what they would copy.
+  for (std::int32_t& start : starts) {
+    if (start < 0 || compound_file::SectorOffset(start) > fileLength) {
+      start = -1;
+    }
+  }
+  if (std::all_of(starts.begin(), starts.end(), [](std::int32_t start) { return start < 0; })) {
+    return false;
+  }
+  // The same starts copy the same chains into the same blank document: that rebuild was made
+  // already, and its save came to nothing, or the search would have ended there.
+  if (!rebuiltStarts.insert(starts).second) {
+    return false;
+  }
+  if (ScratchBytesLeft() < kRebuildScratchOverhead) {
+    ReportScratchCut();
+    return false;
+  }
 
   std::array<std::string, kSlotCount> paths;
   for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
@@ -92,18 +71,39 @@ bool CDocRepair::ScanDirectory(std::int64_t offset, platform::File& file) {
       paths[slot] = ExtractChain(starts[slot]);
     }
   }
-  const std::string rebuilt =
-      RebuildDoc(paths[kTable1], paths[kWordDocument], paths[kData], paths[kTable0]);
+  const std::string rebuilt = RebuildDoc(paths[kTable1Slot], paths[kWordDocumentSlot],
+                                         paths[kDataSlot], paths[kTable0Slot]);
   if (rebuilt.empty()) {
     return false;
   }
-  return SaveDocThroughWord(rebuilt);
+  const bool saved = SaveDocThroughWord(rebuilt);
+  platform::RemoveFile(rebuilt);
+  return saved;
 }
 
 std::string CDocRepair::RebuildDoc(std::string_view tablePath, std::string_view wordDocumentPath,
                                    std::string_view dataPath, std::string_view zeroTablePath) {
   if (tablePath.empty() && wordDocumentPath.empty() && dataPath.empty() &&
       zeroTablePath.empty()) {
+    return {};
+  }
+  const std::array<std::string_view, 4> copies = {tablePath, wordDocumentPath, dataPath,
+                                                   zeroTablePath};
+  // The storage writes each stream twice more (its working copy and its new file).
+  std::uint64_t streamBytes = 0;
+  for (const std::string_view copy : copies) {
+    if (!copy.empty()) {
+      streamBytes += FileLengthOf(copy);
+    }
+  }
+  const std::uint64_t cost = kRebuildScratchOverhead + 2 * streamBytes + streamBytes / 64;
+  if (!ReserveScratchBytes(cost)) {
+    // Refused by the budget: the copies would only wait for the end of the engine.
+    for (const std::string_view copy : copies) {
+      if (!copy.empty()) {
+        platform::RemoveFile(copy);
+      }
+    }
     return {};
   }
   const std::string folder = GetDocScratchFolder();

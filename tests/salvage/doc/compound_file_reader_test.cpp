@@ -13,6 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/little_endian.h"
 #include "platform/compound_file_layout.h"
+#include "platform/write_budget.h"
 #include "salvage/doc/compound_file_builder.h"
 #include "salvage/doc/doc_repair.h"
 #include "support/file_size_limit.h"
@@ -315,6 +316,71 @@ TEST_F(CompoundFileReaderTest, ExtractChainCopiesSectorsAndTheRestAfterABrokenCh
   }
 }
 
+TEST_F(CompoundFileReaderTest, ExtractChainKeepsEachCopyWithinTheInputAndTheScratchBudget) {
+  const std::size_t length = 12 * kSector;  // sectors 0 to 10
+  const CompoundFileBuilder file(length);
+  // A chain over every sector, from the back, that breaks at sector 1: its rest would copy
+  // sectors 2 to 10 once more.
+  const std::vector<std::int32_t> chain = {0, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+  // An engine over the file whose FAT links the chain, telling its status texts.
+  struct Reader {
+    CDocRepair engine;
+    testing::RecordingStatusWindow status;
+  };
+  const auto makeReader = [&](Reader& reader) {
+    Open(reader.engine, file.Bytes());
+    reader.engine.statusWnd = &reader.status;
+    reader.engine.fatEntries.assign(128, kFree);
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+      reader.engine.fatEntries[static_cast<std::size_t>(chain[i])] = chain[i + 1];
+    }
+  };
+
+  {
+    SCOPED_TRACE("the rest is cut where the copy reaches the input's length");
+    Reader reader;
+    makeReader(reader);
+    EXPECT_EQ(ReadCopy(reader.engine.ExtractChain(0)),
+              ChainCopy(file, chain, {}) + file.PaddedSector(2));
+    EXPECT_EQ(reader.status.Texts(), std::vector<std::string>{kScratchCutText});
+    EXPECT_EQ(reader.engine.scratchWritten, length);
+  }
+  {
+    SCOPED_TRACE("a copy the caller limits is no cut");
+    Reader reader;
+    makeReader(reader);
+    EXPECT_EQ(ReadCopy(reader.engine.ExtractChain(0, 3 * kSector)),
+              ChainCopy(file, {0, 10, 9}, {}));
+    EXPECT_TRUE(reader.status.Texts().empty());
+  }
+  {
+    SCOPED_TRACE("the budget cuts a copy wherever it runs out");
+    Reader reader;
+    makeReader(reader);
+    const std::uint64_t budget = platform::WriteBudgetFor(length);
+    reader.engine.scratchWritten = budget - 1000;
+    // The budget ends the copy inside its second sector.
+    EXPECT_EQ(ReadCopy(reader.engine.ExtractChain(4)),
+              ChainCopy(file, {4, 3, 2, 1}, 3 * kSector).substr(0, 1000));
+    EXPECT_EQ(reader.engine.scratchWritten, budget);
+    // Nothing is left for the next copy; the cut is told once.
+    EXPECT_EQ(ReadCopy(reader.engine.ExtractChain(4)), "");
+    EXPECT_EQ(reader.status.Texts(), std::vector<std::string>{kScratchCutText});
+  }
+}
+
+TEST_F(CompoundFileReaderTest, ExtractChainForgetsTheSectorsOfEachWalkBeforeTheNext) {
+  const CompoundFileBuilder file(12 * kSector);
+  Open(file.Bytes());
+  repair_.fatEntries.assign(128, kFree);
+  repair_.fatEntries[5] = 6;
+  repair_.fatEntries[6] = 5;
+  const std::string loop = ChainCopy(file, {5, 6}, 8 * kSector);
+  EXPECT_EQ(ReadCopy(repair_.ExtractChain(5)), loop);
+  EXPECT_EQ(ReadCopy(repair_.ExtractChain(6)), ChainCopy(file, {6, 5}, 7 * kSector));
+  EXPECT_EQ(ReadCopy(repair_.ExtractChain(5)), loop);
+}
+
 TEST_F(CompoundFileReaderTest, ExtractChainRefusesUnusableStarts) {
   Open(CompoundFileBuilder(12 * kSector + 300).Bytes());
   repair_.fatEntries.assign(128, kEnd);
@@ -516,8 +582,8 @@ TEST_F(CompoundFileReaderTest, HostileNumbersNeitherCrashNorGrowTheCopies) {
       for (const SweepChain& chain : chains) {
         const std::string path = engine.ExtractChain(chain.start);
         ASSERT_FALSE(path.empty());
-        // Every sector at most once, then at most the whole file.
-        EXPECT_LE(ReadCopy(path).size(), sectorsInFile * kSector + length);
+        // Never longer than the file's sectors, whatever the chain and its rest.
+        EXPECT_LE(ReadCopy(path).size(), sectorsInFile * kSector);
       }
     }
   }

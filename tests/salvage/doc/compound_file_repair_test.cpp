@@ -11,6 +11,7 @@
 #include "platform/compound_file_layout.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
+#include "platform/write_budget.h"
 #include "salvage/doc/compound_file_builder.h"
 #include "salvage/doc/doc_repair.h"
 #include "salvage/doc/root_entry.h"
@@ -188,13 +189,11 @@ TEST_F(RepairRoutineTest, WithoutWordEveryRebuildIsMadeAndTheResultIsStillTrue) 
 
   EXPECT_TRUE(Repair(file.Bytes()));
 
-  std::vector<std::string> rebuilt;
-  for (const std::string& name : ScratchNames()) {
-    if (name.ends_with(".doc")) {
-      rebuilt.push_back(name);
-    }
-  }
-  EXPECT_EQ(rebuilt.size(), 2u);
+  // Both blocks were rebuilt; each rebuilt file went once its save had been tried.
+  EXPECT_EQ(engine_.rebuiltStarts.size(), 2u);
+  std::vector<std::string> names = ScratchNames();
+  std::erase(names, platform::GetFileNameFromPath(engine_.templatePath));
+  EXPECT_TRUE(names.empty());
   EXPECT_TRUE(platform::ListFolder(output_.Path()).empty());
   EXPECT_TRUE(engine_.errorText.empty());
 }
@@ -235,11 +234,80 @@ TEST_F(RepairRoutineTest, TheDirectoryTheHeaderNamesIsRebuiltWithoutASearch) {
   ASSERT_NE(rebuilt->Find("WordDocument"), nullptr);
   EXPECT_EQ(rebuilt->Find("WordDocument")->bytes.substr(0, 1024),
             file.PaddedSector(2) + file.PaddedSector(3));
-  // Only that rebuild was made, and the copy of the directory chain is gone.
+  // Only that rebuild was made; it went once saved, and the copy of the directory chain is gone.
+  EXPECT_EQ(CountOpens(word.Calls()), 3u);
   std::vector<std::string> names = ScratchNames();
   std::erase(names, platform::GetFileNameFromPath(engine_.templatePath));
-  ASSERT_EQ(names.size(), 1u);
-  EXPECT_TRUE(names.front().ends_with(".doc"));
+  EXPECT_TRUE(names.empty());
+}
+
+// A file without header or FAT made of nothing but directory blocks, one per sector, each a
+// "Root Entry" followed by a "WordDocument" that starts where wordDocumentStart says and a
+// "1Table" (-1: none). With no FAT every chain breaks after its first sector and runs on to the
+// end of the file.
+template <typename Start>
+std::string RootEntryFlood(std::int32_t sectors, Start wordDocumentStart,
+                           std::int32_t tableStart) {
+  CompoundFileBuilder file(CompoundFileBuilder::OffsetOf(sectors));
+  file.ZeroHeader();
+  for (std::int32_t sector = 0; sector < sectors; ++sector) {
+    const std::size_t block = CompoundFileBuilder::OffsetOf(sector);
+    file.SetDirectoryEntry(block, "Root Entry", kRoot, kEnd);
+    file.SetDirectoryEntry(block + 128, "WordDocument", kStream, wordDocumentStart(sector));
+    file.SetDirectoryEntry(block + 256, "1Table", kStream, tableStart);
+  }
+  return file.Bytes();
+}
+
+// A word processor that refuses every file and keeps the paths it was handed, once each.
+testing::WordScript RefusingWord(std::vector<std::string>& handedOver) {
+  testing::WordScript script;
+  script.opens = [&handedOver](const std::string& path) {
+    if (handedOver.empty() || handedOver.back() != path) {
+      handedOver.push_back(path);
+    }
+    return false;
+  };
+  return script;
+}
+
+TEST_F(RepairRoutineTest, AFloodOfOneDirectoryIsRebuiltOnce) {
+  std::vector<std::string> handedOver;
+  testing::RecordingWord word(RefusingWord(handedOver));
+
+  EXPECT_TRUE(Repair(RootEntryFlood(300, [](std::int32_t) { return 3; }, 7)));
+
+  // The input's copy, then one rebuild: every later block would copy the very same chains.
+  ASSERT_EQ(handedOver.size(), 2u);
+  EXPECT_EQ(engine_.rebuiltStarts.size(), 1u);
+  EXPECT_FALSE(engine_.scratchCut);
+  std::vector<std::string> names = ScratchNames();
+  std::erase(names, platform::GetFileNameFromPath(engine_.templatePath));
+  EXPECT_TRUE(names.empty());
+}
+
+TEST_F(RepairRoutineTest, AFloodOfDistinctDirectoriesStopsAtTheScratchBudget) {
+  std::vector<std::string> handedOver;
+  testing::RecordingWord word(RefusingWord(handedOver));
+  const std::int32_t blocks = 300;
+  const std::string input = RootEntryFlood(blocks, [](std::int32_t sector) { return sector; }, -1);
+
+  EXPECT_TRUE(Repair(input));
+
+  // Each rebuild costs its overhead and at most three times the input and a little (its copy, and
+  // the storage writing it twice); the budget pays for that many and no more.
+  const std::uint64_t budget = platform::WriteBudgetFor(input.size());
+  const std::size_t rebuilds = handedOver.size() - 1;
+  EXPECT_LE(rebuilds, budget / kRebuildScratchOverhead);
+  EXPECT_GE(rebuilds, (budget - input.size()) / (kRebuildScratchOverhead + 4 * input.size()));
+  EXPECT_GE(rebuilds, 1u);
+  EXPECT_LT(rebuilds, static_cast<std::size_t>(blocks));
+  EXPECT_LE(engine_.scratchWritten, budget);
+  EXPECT_TRUE(engine_.scratchCut);
+  EXPECT_EQ(std::count(status_.Texts().begin(), status_.Texts().end(), kScratchCutText), 1);
+  std::vector<std::string> names = ScratchNames();
+  std::erase(names, platform::GetFileNameFromPath(engine_.templatePath));
+  EXPECT_TRUE(names.empty());
 }
 
 TEST(FindRootEntries, TestsEveryWholeBlockAtA512ByteBoundary) {

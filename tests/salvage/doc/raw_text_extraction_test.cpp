@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -255,6 +256,90 @@ TEST(CollectPrintableRuns, KeepsTheRunsThatReadAsWords) {
       expected[i] = static_cast<std::uint8_t>(c.expected[i]);
     }
     EXPECT_EQ(copy, expected);
+  }
+}
+
+// The printable runs of a binary block as the rules put them, each reading formed in full from
+// each position: slow, and plain to check against the rules.
+WorkCopy PrintableRunsByTheRules(const WorkCopy& block) {
+  WorkCopy runs{};
+  std::size_t write = 0;
+  for (std::size_t i = 0; i < kRawTextBlockSize;) {
+    const std::uint8_t byte = block[i];
+    if (byte > 126) {
+      while (i < kRawTextBlockSize && block[i] > 32) ++i;
+      continue;
+    }
+    if (byte > 32) {
+      runs[write++] = byte;
+    } else if (write > 0) {
+      const bool kept = byte == 7 || byte == 9 || byte == 10 || byte == 13 || byte == 32;
+      runs[write++] = kept ? byte : 0;
+    }
+    ++i;
+  }
+  std::string result;
+  for (std::size_t i = 0; i < kRawTextBlockSize;) {
+    if (runs[i] == 0) {
+      ++i;
+      continue;
+    }
+    std::string ansiBytes;
+    for (std::size_t k = i; runs[k] != 0; ++k) ansiBytes += static_cast<char>(runs[k]);
+    std::size_t wideBytes = 0;
+    while (i + wideBytes + 1 < runs.size() &&
+           (runs[i + wideBytes] != 0 || runs[i + wideBytes + 1] != 0)) {
+      wideBytes += 2;
+    }
+    const std::string ansi = platform::Windows1252ToUtf8(ansiBytes);
+    const std::string wide = platform::Utf16LeToUtf8(runs.data() + i, wideBytes);
+    const bool ansiTaken = platform::CountCharacters(ansi) > platform::CountCharacters(wide);
+    const std::string& text = ansiTaken ? ansi : wide;
+    if (platform::CountCharacters(text) <= 2 || text.find("??") != std::string::npos ||
+        text.find(' ') == std::string::npos) {
+      ++i;
+      continue;
+    }
+    result += ' ';
+    if (ansiTaken) {
+      result += ansiBytes;
+      i += ansiBytes.size() + 1;
+    } else {
+      for (std::size_t k = 0; k < wideBytes; k += 2) result += static_cast<char>(runs[i + k]);
+      i += wideBytes + 1;
+    }
+  }
+  result.resize(std::min(result.size(), kRawTextBlockSize));
+  WorkCopy out{};
+  std::copy(result.begin(), result.end(), out.begin());
+  return out;
+}
+
+// The runs are judged from every position in one pass; the result is what the rules give.
+TEST(CollectPrintableRuns, MatchesTheRulesOnRandomBlocks) {
+  const std::vector<std::vector<int>> alphabets = {
+      {'a', 'b', ' ', '?', 0, 0, 7, 9, 10, 13, 1, 0xC8},
+      {'a', 0, 'a', 0, ' ', 0, '?', 0, 0, 0x20},  // UTF-16-like runs
+      {'w', 'o', 'r', 'd', ' ', '?', '?', 0, 31, 127, 0xFF},
+  };
+  std::mt19937 random(7);
+  for (const std::vector<int>& alphabet : alphabets) {
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    for (int round = 0; round < 3000; ++round) {
+      WorkCopy block{};
+      for (std::size_t i = 0; i < kRawTextBlockSize; ++i) {
+        block[i] = static_cast<std::uint8_t>(alphabet[pick(random)]);
+      }
+      // Now and then a block with no byte above 126 at all, so a run may fill it to its end.
+      if (round % 5 == 0) {
+        for (std::size_t i = 0; i < kRawTextBlockSize; ++i) {
+          if (block[i] > 126) block[i] = 'x';
+        }
+      }
+      WorkCopy runs = block;
+      CollectPrintableRuns(runs);
+      ASSERT_EQ(runs, PrintableRunsByTheRules(block)) << "round " << round;
+    }
   }
 }
 

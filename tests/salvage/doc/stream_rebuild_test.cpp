@@ -98,11 +98,25 @@ class StreamRebuildTest : public ::testing::Test {
     return bytes;
   }
 
-  // The one rebuilt document, as an independent reader sees it.
+  // A word processor that reads each rebuilt file as it is handed over (the engine deletes it
+  // once the save was tried) and opens it or not as told.
+  testing::WordScript ReadingWord(bool opens) {
+    testing::WordScript script;
+    script.opens = [this, opens](const std::string& path) {
+      // The retry of a refused open hands the same file over again.
+      if (handedOver_.empty() || handedOver_.back() != path) {
+        handedOver_.push_back(path);
+        readings_.push_back(ReadWithIndependentReader(path));
+      }
+      return opens;
+    };
+    return script;
+  }
+
+  // The one rebuilt document, as an independent reader saw it when it was handed over.
   IndependentReading OnlyRebuilt() {
-    const std::vector<std::string> rebuilt = ScratchFiles(true);
-    EXPECT_EQ(rebuilt.size(), 1u);
-    return rebuilt.empty() ? IndependentReading{} : ReadWithIndependentReader(rebuilt.front());
+    EXPECT_EQ(readings_.size(), 1u);
+    return readings_.empty() ? IndependentReading{} : readings_.front();
   }
 
   testing::PrivateTempScope temp_;
@@ -110,10 +124,12 @@ class StreamRebuildTest : public ::testing::Test {
   testing::ScratchFolder output_;
   CompoundFileBuilder file_;
   CDocRepair engine_;
+  std::vector<std::string> handedOver_;
+  std::vector<IndependentReading> readings_;
 };
 
 TEST_F(StreamRebuildTest, FoundStreamsReplaceTheBlankOnesAndTheRebuiltFileGoesToWord) {
-  testing::RecordingWord word;
+  testing::RecordingWord word(ReadingWord(true));
   // Directory block in sector 5; the streams' chains around it.
   const std::size_t block = CompoundFileBuilder::OffsetOf(5);
   file_.SetDirectoryEntry(block, "Root Entry", kRoot, kEnd);
@@ -150,14 +166,16 @@ TEST_F(StreamRebuildTest, FoundStreamsReplaceTheBlankOnesAndTheRebuiltFileGoesTo
     EXPECT_EQ(rebuilt.Find(untouched)->bytes, BlankStream(untouched)) << untouched;
   }
 
-  // The rebuilt file is what the word processor opened, and it stays; no stream copy does.
-  const std::vector<std::string> rebuiltPaths = ScratchFiles(true);
-  ASSERT_EQ(rebuiltPaths.size(), 1u);
+  // The rebuilt file is what the word processor opened; once saved it goes, and so do the stream
+  // copies.
+  ASSERT_EQ(handedOver_.size(), 1u);
+  EXPECT_TRUE(handedOver_.front().ends_with(".doc"));
   const std::vector<std::string> calls = word.Calls();
   EXPECT_NE(std::find(calls.begin(), calls.end(),
-                      "Documents.Open 1=BSTR:" + rebuiltPaths.front() +
+                      "Documents.Open 1=BSTR:" + handedOver_.front() +
                           " 10=BOOL:-1 13=BOOL:-1 15=BOOL:-1"),
             calls.end());
+  EXPECT_TRUE(ScratchFiles(true).empty());
   EXPECT_EQ(ScratchFiles(false), std::vector<std::string>{engine_.templatePath});
   EXPECT_EQ(testing::ReadFileBytes(output_ / "input.doc"), word.Script().savedBytes);
 }
@@ -165,8 +183,10 @@ TEST_F(StreamRebuildTest, FoundStreamsReplaceTheBlankOnesAndTheRebuiltFileGoesTo
 TEST_F(StreamRebuildTest, OnlyAWordDocumentLeavesEveryOtherBlankStream) {
   file_.SetDirectoryEntry(0 + CompoundFileBuilder::OffsetOf(3), "WordDocument", kStream, 0);
 
-  // Without a word processor the rebuilt file is made and nothing is saved.
+  // The word processor refuses the rebuilt file: nothing is saved, and the file goes all the same.
+  testing::RecordingWord word(ReadingWord(false));
   EXPECT_FALSE(Scan(CompoundFileBuilder::OffsetOf(3)));
+  EXPECT_TRUE(ScratchFiles(true).empty());
 
   const IndependentReading rebuilt = OnlyRebuilt();
   ASSERT_TRUE(rebuilt.opened) << rebuilt.diagnostics;
@@ -199,15 +219,14 @@ TEST_P(ScanEntryRules, DecideWhatIsSalvaged) {
                             nameLength == 0 ? std::optional<std::uint16_t>() : nameLength);
     offset += 128;
   }
+  testing::RecordingWord word(ReadingWord(false));
   EXPECT_FALSE(Scan(static_cast<std::int64_t>(block)));
 
-  const std::vector<std::string> rebuilt = ScratchFiles(true);
   if (GetParam().expectedStart < 0) {
-    EXPECT_TRUE(rebuilt.empty());
+    EXPECT_TRUE(readings_.empty());
     return;
   }
-  ASSERT_EQ(rebuilt.size(), 1u);
-  const IndependentReading reading = ReadWithIndependentReader(rebuilt.front());
+  const IndependentReading reading = OnlyRebuilt();
   const testing::IndependentStream* stream = reading.Find("1Table");
   if (stream == nullptr || stream->bytes == BlankStream("1Table")) {
     stream = reading.Find("WordDocument");
@@ -241,8 +260,9 @@ TEST_F(StreamRebuildTest, OnlyTheBlocksFirst512EntriesCount) {
   longFile.SetDirectoryEntry(CompoundFileBuilder::OffsetOf(0) + 65536, "WordDocument", kStream, 1);
   file_ = longFile;
   engine_.fatEntries.assign(130, kEnd);
+  testing::RecordingWord word(ReadingWord(false));
   EXPECT_FALSE(Scan(CompoundFileBuilder::OffsetOf(0)));
-  EXPECT_TRUE(ScratchFiles(true).empty());
+  EXPECT_TRUE(readings_.empty());
 
   // The same entry as the block's last one is found.
   longFile.SetDirectoryEntry(CompoundFileBuilder::OffsetOf(0) + 65536 - 128, "WordDocument",
@@ -250,7 +270,36 @@ TEST_F(StreamRebuildTest, OnlyTheBlocksFirst512EntriesCount) {
   file_ = longFile;
   engine_.sourceFile.Close();
   EXPECT_FALSE(Scan(CompoundFileBuilder::OffsetOf(0)));
-  EXPECT_EQ(ScratchFiles(true).size(), 1u);
+  EXPECT_EQ(readings_.size(), 1u);
+}
+
+TEST_F(StreamRebuildTest, ABlockThatWouldCopyWhatAnEarlierOneCopiedIsNotRebuiltAgain) {
+  testing::RecordingWord word(ReadingWord(false));
+  const auto scanBlock = [&](std::int32_t sector, std::int32_t wordDocument,
+                             std::int32_t table) {
+    const std::size_t block = CompoundFileBuilder::OffsetOf(sector);
+    file_.SetDirectoryEntry(block, "Root Entry", kRoot, kEnd);
+    file_.SetDirectoryEntry(block + 128, "WordDocument", kStream, wordDocument);
+    file_.SetDirectoryEntry(block + 256, "1Table", kStream, table);
+    engine_.sourceFile.Close();
+    return Scan(static_cast<std::int64_t>(block));
+  };
+
+  EXPECT_FALSE(scanBlock(10, 2, kEnd));
+  EXPECT_EQ(handedOver_.size(), 1u);
+  // A table that would not be copied, whether its start is a mark or lies beyond the file, is
+  // no table: the same rebuild, not made again.
+  EXPECT_FALSE(scanBlock(12, 2, 9999));
+  EXPECT_FALSE(scanBlock(14, 2, -7));
+  EXPECT_EQ(handedOver_.size(), 1u);
+  // Any other start copies something else.
+  EXPECT_FALSE(scanBlock(16, 2, 3));
+  EXPECT_FALSE(scanBlock(18, 3, kEnd));
+  // The table's start at the very end of the file copies an empty table, which is something.
+  EXPECT_FALSE(scanBlock(20, 2, kSectors));
+  EXPECT_EQ(handedOver_.size(), 4u);
+  EXPECT_TRUE(ScratchFiles(true).empty());
+  EXPECT_EQ(ScratchFiles(false), std::vector<std::string>{engine_.templatePath});
 }
 
 TEST_F(StreamRebuildTest, RebuildWithoutTheBlankCopyGivesNothingAndKeepsTheStreamCopies) {
