@@ -51,14 +51,23 @@ std::uint64_t BytesUnder(const std::string& folder) {
   return total;
 }
 
+// Only the first thread to see the limit passed aborts; any other waits for libFuzzer's crash
+// handler to keep the input and end the process.
 void CheckLimit() {
+  static std::atomic<bool> tripped{false};
   const std::uint64_t used = BytesUnder(ProcessFolder());
   const std::uint64_t limit = CurrentLimit().load();
-  if (used > limit) {
-    std::fprintf(stderr, "==fuzz== disk limit exceeded: %llu bytes on disk, limit %llu\n",
-                 static_cast<unsigned long long>(used), static_cast<unsigned long long>(limit));
-    std::abort();
+  if (used <= limit) {
+    return;
   }
+  if (tripped.exchange(true)) {
+    while (true) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+  }
+  std::fprintf(stderr, "==fuzz== disk limit exceeded: %llu bytes on disk, limit %llu\n",
+               static_cast<unsigned long long>(used), static_cast<unsigned long long>(limit));
+  std::abort();
 }
 
 void EmptyFolder(const std::string& folder) {

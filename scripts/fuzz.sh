@@ -19,14 +19,25 @@ bash scripts/build.sh fuzz
 
 runs=build/fuzz-runs
 findings=build/fuzz-findings
-rm -rf "$runs/seeds" "$runs/tmp" "$runs/logs"
-mkdir -p "$runs/tmp" "$runs/logs" "$runs/corpus" "$findings"
+rm -rf "$runs/seeds" "$runs/logs"
+mkdir -p "$runs/logs" "$runs/corpus" "$findings"
+# The targets' temporary folders go on a memory file system when there is one: the engines make
+# and remove files and folders on every input, which costs several times the parse on a disk.
+# The targets' disk limit bounds what each holds: about 64 MiB.
+shm_free_kib=$(df --output=avail -k /dev/shm 2>/dev/null | tail -1 || echo 0)
+if [ -w /dev/shm ] && [ "${shm_free_kib:-0}" -ge $(( 2 * 1024 * 1024 )) ]; then
+  tmp_root=$(mktemp -d /dev/shm/wexolt-fuzz-runs.XXXXXX)
+else
+  tmp_root=$(mktemp -d "$PWD/$runs/tmp.XXXXXX")
+fi
+trap 'rm -rf "$tmp_root"' EXIT
 # Findings of earlier runs stay; this run's status counts only its own.
 touch "$runs/logs/started"
 build/fuzz/fuzz/fuzz_seed_writer "$runs/seeds"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/fuzz/lsan_suppressions.txt}
 
 # Inputs up to 64 KiB keep each run quick; one that takes a minute or 2 GiB is a finding.
 fuzz_flags=(-max_len=65536 -timeout=60 -rss_limit_mb=2048 -print_final_stats=1)
@@ -36,17 +47,17 @@ fuzz_flags=(-max_len=65536 -timeout=60 -rss_limit_mb=2048 -print_final_stats=1)
 run_target() {
   local name=$1 binary=$2 seeds=$3
   shift 3
-  mkdir -p "$runs/corpus/$name" "$findings/$name" "$runs/tmp/$name"
+  mkdir -p "$runs/corpus/$name" "$findings/$name" "$tmp_root/$name"
   local status=0
   # A heap the decoder corrupted can wedge libFuzzer's own crash handler; such a process is
   # killed, and the input it was running, still in its folder, is kept.
   timeout -k 10 $(( seconds + 120 )) \
-    env TMPDIR="$PWD/$runs/tmp/$name" "$@" "$binary" "${fuzz_flags[@]}" \
+    env TMPDIR="$tmp_root/$name" "$@" "$binary" "${fuzz_flags[@]}" \
     -max_total_time="$seconds" -artifact_prefix="$findings/$name/" \
     "$runs/corpus/$name" "$runs/seeds/$seeds" >"$runs/logs/$name.log" 2>&1 || status=$?
   if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
     local input
-    for input in "$runs/tmp/$name"/*/input/*; do
+    for input in "$tmp_root/$name"/*/input/*; do
       [ -f "$input" ] && cp "$input" "$findings/$name/wedged-$(sha1sum <"$input" | cut -c1-40)"
     done
   fi
@@ -61,9 +72,9 @@ run_target() {
 # libjpeg-turbo's SIMD code reads bytes valgrind takes for uninitialised; its plain C code does not.
 valgrind_pictures() {
   local log=$runs/logs/fuzz_picture_valgrind.log status=0
-  mkdir -p "$runs/tmp/fuzz_picture_plain"
+  mkdir -p "$tmp_root/fuzz_picture_valgrind"
   find "$runs/corpus/fuzz_picture" "$runs/seeds/fuzz_picture" -type f -print0 |
-    xargs -0 -r env TMPDIR="$PWD/$runs/tmp/fuzz_picture_plain" JSIMD_FORCENONE=1 \
+    xargs -0 -r env TMPDIR="$tmp_root/fuzz_picture_valgrind" JSIMD_FORCENONE=1 \
       valgrind --quiet --error-exitcode=99 build/fuzz-plain/fuzz/fuzz_picture \
       >"$log" 2>&1 || status=$?
   echo "$status" >"$runs/logs/fuzz_picture_valgrind.status"
