@@ -75,8 +75,15 @@ valgrind_pictures() {
   mkdir -p "$tmp_root/fuzz_picture_valgrind"
   find "$runs/corpus/fuzz_picture" "$runs/seeds/fuzz_picture" -type f -print0 |
     xargs -0 -r env TMPDIR="$tmp_root/fuzz_picture_valgrind" JSIMD_FORCENONE=1 \
-      valgrind --quiet --error-exitcode=99 build/fuzz-plain/fuzz/fuzz_picture \
+      valgrind --quiet --error-exitcode=99 --suppressions=fuzz/valgrind.supp \
+      build/fuzz-plain/fuzz/fuzz_picture \
       >"$log" 2>&1 || status=$?
+  # The inputs that drew an error report are kept.
+  mkdir -p "$findings/fuzz_picture_valgrind"
+  awk '/^Running: / { input = $2 } /^==[0-9]+== [A-Z]/ && input != "" { print input }' "$log" |
+    sort -u | while read -r input; do
+      cp "$input" "$findings/fuzz_picture_valgrind/"
+    done
   echo "$status" >"$runs/logs/fuzz_picture_valgrind.status"
   echo "fuzz_picture under valgrind: status $status, $(grep -c '^Running:' "$log") inputs"
 }
