@@ -2,7 +2,7 @@
 # Builds the fuzz targets, writes their seeds from the tests' fixtures and runs every target for
 # the given number of seconds (default 600), several at a time. Crashes, leaks, timeouts and
 # out-of-memory inputs are kept in build/fuzz-findings/<target>/; the exit status is non-zero when
-# any target found one. Unless FUZZ_UNINSTRUMENTED=0, the picture target also runs without
+# any target found one. Inputs slower than 10 s are kept there too, without failing the run. Unless FUZZ_UNINSTRUMENTED=0, the picture target also runs without
 # sanitizers under glibc's heap checks, and its corpus then goes through valgrind: faults inside
 # wxWidgets' decoders are invisible to ASan, since the library is not instrumented.
 set -euo pipefail
@@ -113,9 +113,16 @@ failed=0
 for status in "$runs"/logs/*.status; do
   [ "$(cat "$status")" = 0 ] || failed=1
 done
-if [ -n "$(find "$findings" -type f -newer "$runs/logs/started" | head -1)" ]; then
+# An input slower than libFuzzer's 10 s report is kept and listed; one over the 60 s timeout fails.
+slow=$(find "$findings" -type f -name 'slow-unit-*' -newer "$runs/logs/started")
+if [ -n "$slow" ]; then
+  echo "Slow inputs kept:" >&2
+  echo "$slow" >&2
+fi
+found=$(find "$findings" -type f ! -name 'slow-unit-*' -newer "$runs/logs/started")
+if [ -n "$found" ]; then
   echo "Findings kept:" >&2
-  find "$findings" -type f -newer "$runs/logs/started" >&2
+  echo "$found" >&2
   failed=1
 fi
 exit "$failed"
