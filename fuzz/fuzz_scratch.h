@@ -13,7 +13,7 @@ inline constexpr std::uint64_t kBudgetBytesPerInputByte = 16;
 std::uint64_t DiskLimitFor(std::size_t inputSize);
 
 // Every fuzz target runs in a folder of its own process, made at start-up (libFuzzer's
-// LLVMFuzzerInitialize, defined with this class) under $TMPDIR (or /tmp) and removed when the
+// LLVMFuzzerInitialize, defined in fuzz_scratch.cpp) under $TMPDIR (or /tmp) and removed when the
 // process exits normally. TMPDIR then points at it, so the program's private temporary folder, and
 // the fixed scratch names in it, belong to this process alone even while other fuzzing processes
 // run beside it. A watchdog aborts the process, and libFuzzer keeps the input, when the folder
