@@ -2,9 +2,10 @@
 # Builds the fuzz targets, writes their seeds from the tests' fixtures and runs every target for
 # the given number of seconds (default 600), several at a time. Crashes, leaks, timeouts and
 # out-of-memory inputs are kept in build/fuzz-findings/<target>/; the exit status is non-zero when
-# any target found one. Inputs slower than 10 s are kept there too, without failing the run. Unless FUZZ_UNINSTRUMENTED=0, the picture target also runs without
-# sanitizers under glibc's heap checks, and its corpus then goes through valgrind: faults inside
-# wxWidgets' decoders are invisible to ASan, since the library is not instrumented.
+# any target found one. Inputs slower than 10 s are kept there too, without failing the run.
+# The picture target also runs without sanitizers under glibc's heap checks, and its corpus then
+# goes through valgrind: faults inside wxWidgets' decoders are invisible to ASan, since the
+# library is not instrumented. FUZZ_PICTURES=0 leaves out every picture run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,10 +13,10 @@ seconds=${1:-600}
 # Half the cores by default: the runs leave room for what else the machine does.
 cores=$(nproc 2>/dev/null || echo 2)
 jobs=${FUZZ_JOBS:-$(( cores > 1 ? cores / 2 : 1 ))}
-uninstrumented=${FUZZ_UNINSTRUMENTED:-1}
+pictures=${FUZZ_PICTURES:-1}
 
 bash scripts/build.sh fuzz
-[ "$uninstrumented" = 1 ] && bash scripts/build.sh fuzz-plain
+[ "$pictures" = 1 ] && bash scripts/build.sh fuzz-plain
 
 runs=build/fuzz-runs
 findings=build/fuzz-findings
@@ -90,8 +91,8 @@ valgrind_pictures() {
 
 malloc_debug=$(ls /usr/lib/*/libc_malloc_debug.so.0 2>/dev/null | head -1)
 targets=(fuzz_compound_file_reader fuzz_compound_storage fuzz_directory_scan fuzz_raw_text
-         fuzz_zip_carving fuzz_zip_salvage_reader fuzz_xml_text fuzz_relationship_ids
-         fuzz_picture)
+         fuzz_zip_carving fuzz_zip_salvage_reader fuzz_xml_text fuzz_relationship_ids)
+[ "$pictures" = 1 ] && targets+=(fuzz_picture)
 
 launch() {
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
@@ -102,12 +103,12 @@ launch() {
 for target in "${targets[@]}"; do
   launch run_target "$target" "build/fuzz/fuzz/$target" "$target"
 done
-if [ "$uninstrumented" = 1 ]; then
+if [ "$pictures" = 1 ]; then
   launch run_target fuzz_picture_plain build/fuzz-plain/fuzz/fuzz_picture fuzz_picture \
     ${malloc_debug:+LD_PRELOAD=$malloc_debug} MALLOC_CHECK_=3 MALLOC_PERTURB_=165
 fi
 wait
-[ "$uninstrumented" = 1 ] && valgrind_pictures
+[ "$pictures" = 1 ] && valgrind_pictures
 
 failed=0
 for status in "$runs"/logs/*.status; do
