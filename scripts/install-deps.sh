@@ -17,6 +17,10 @@ packages=(
   libminizip-dev
   zlib1g-dev
   unzip
+  clang-14
+  clang
+  libclang-rt-14-dev
+  valgrind
 )
 
 missing=()
