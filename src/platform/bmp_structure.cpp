@@ -63,7 +63,7 @@ std::optional<Layout> ReadLayout(PictureBytes& bytes) {
   // The oldest header has 16-bit sizes and no fields after the depth.
   const bool core = *headerSize == kCoreHeaderSize;
   const int sizeBits = core ? 16 : 32;
-  const std::uint64_t sizeBytes = sizeBits / 8;
+  const std::uint64_t sizeBytes = core ? 2u : 4u;
   std::uint64_t position = 18;
   const std::optional<std::int64_t> width =
       Signed(bytes.Field(position, sizeBytes, false), sizeBits);
@@ -97,7 +97,7 @@ std::optional<Layout> ReadLayout(PictureBytes& bytes) {
     std::int64_t headerRead = kInfoHeaderSize;
     if (layout.compression == kBitfields) {
       headerRead += kMaskFieldsSize;
-      if (!bytes.At(kFileHeaderSize + headerRead - 1)) {
+      if (!bytes.At(kFileHeaderSize + static_cast<std::uint64_t>(headerRead) - 1)) {
         return std::nullopt;
       }
     }
