@@ -11,6 +11,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/write_budget.h"
+
 namespace wexolt::fuzz {
 
 namespace {
@@ -89,7 +91,7 @@ void RemoveProcessFolder() {
 }  // namespace
 
 std::uint64_t DiskLimitFor(std::size_t inputSize) {
-  return kBudgetBaseBytes + (kBudgetBytesPerInputByte + 1) * std::uint64_t{inputSize};
+  return platform::WriteBudgetFor(inputSize) + inputSize;
 }
 
 namespace {

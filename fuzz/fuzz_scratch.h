@@ -8,8 +8,6 @@ namespace wexolt::fuzz {
 
 // What one input may leave on disk at any moment while it runs: the per-input write budget the
 // engines keep, plus the input's own copy.
-inline constexpr std::uint64_t kBudgetBaseBytes = 64ull << 20;
-inline constexpr std::uint64_t kBudgetBytesPerInputByte = 16;
 std::uint64_t DiskLimitFor(std::size_t inputSize);
 
 // Every fuzz target runs in a folder of its own process, made at start-up (libFuzzer's

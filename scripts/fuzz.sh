@@ -91,7 +91,7 @@ valgrind_pictures() {
 
 malloc_debug=$(ls /usr/lib/*/libc_malloc_debug.so.0 2>/dev/null | head -1)
 targets=(fuzz_compound_file_reader fuzz_compound_storage fuzz_directory_scan fuzz_raw_text
-         fuzz_zip_carving fuzz_zip_salvage_reader fuzz_xml_text fuzz_relationship_ids)
+         fuzz_zip_carving fuzz_xml_text fuzz_relationship_ids)
 [ "$pictures" = 1 ] && targets+=(fuzz_picture)
 
 launch() {

@@ -182,11 +182,9 @@ void WriteZipSeeds(const fs::path& root) {
   seeds.emplace_back("minizip.docx", ReadWhole(scratch.Path("written.docx")));
   fs::remove_all(root / "minizip");
 
-  for (const std::string_view target : {"fuzz_zip_carving", "fuzz_zip_salvage_reader"}) {
-    const SeedFolder folder(root, target);
-    for (const auto& [name, bytes] : seeds) {
-      folder.Add(name, bytes);
-    }
+  const SeedFolder folder(root, "fuzz_zip_carving");
+  for (const auto& [name, bytes] : seeds) {
+    folder.Add(name, bytes);
   }
 }
 

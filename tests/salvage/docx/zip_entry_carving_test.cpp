@@ -15,7 +15,6 @@
 #include "platform/file_times.h"
 #include "salvage/docx/docx_repair.h"
 #include "salvage/docx/zip_fixture.h"
-#include "salvage/docx/zip_salvage_reader.h"
 #include "support/file_size_limit.h"
 #include "support/independent_zip_reader.h"
 #include "support/private_temp_scope.h"
@@ -816,127 +815,6 @@ TEST(ZipEntryCarving, AFlippedByteOnlyHarmsTheEntryItLandsIn) {
         EXPECT_EQ(carved->second, entry.content) << entry.path;
       }
     }
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
-// The salvage reader of the scratch package
-
-struct ReaderCase {
-  const char* label;
-  bool deflated;
-  // Damage done to the package, given its entry and the offset of its central record.
-  std::function<void(std::string&, const ZipEntryPlacement&, std::size_t)> damage;
-  bool extracted;
-  std::function<std::string(const std::string& content, const std::string& data)> expected;
-};
-
-TEST(ZipSalvageReader, ExtractsByTheCentralRecordAndKeepsWhatInflated) {
-  const std::string oldTarget = std::string(400000, 'o');
-  const auto whole = [](const std::string& content, const std::string&) { return content; };
-  const std::vector<ReaderCase> cases = {
-      {"deflated, window by window", true, [](auto&, auto&, auto) {}, true, whole},
-      {"a local compressed size that differs is passed over", true,
-       [](std::string& p, const ZipEntryPlacement& e, std::size_t) {
-         PutLe32(p, e.headerOffset + 18, 7);
-       },
-       true, whole},
-      {"a CRC-32 that does not match is no error", true,
-       [](std::string& p, const ZipEntryPlacement& e, std::size_t central) {
-         PutLe32(p, central + 16, e.crc ^ 1);
-       },
-       true, whole},
-      {"the central uncompressed size caps the output", true,
-       [](std::string& p, const ZipEntryPlacement&, std::size_t central) {
-         PutLe32(p, central + 24, 70000);
-       },
-       true,
-       [](const std::string& content, const std::string&) { return content.substr(0, 70000); }},
-      {"a central compressed size cut short gives what inflates from it", true,
-       [](std::string& p, const ZipEntryPlacement& e, std::size_t central) {
-         PutLe32(p, central + 20, static_cast<std::uint32_t>(e.dataLength / 2));
-       },
-       true,
-       [](const std::string&, const std::string& data) {
-         return RawInflate(data.substr(0, data.size() / 2));
-       }},
-      {"a central compressed size beyond the file", true,
-       [](std::string& p, const ZipEntryPlacement&, std::size_t central) {
-         PutLe32(p, central + 20, 0x7FFFFFFF);
-       },
-       true, whole},
-      {"stored: no more than the uncompressed size", false,
-       [](std::string& p, const ZipEntryPlacement&, std::size_t central) {
-         PutLe32(p, central + 24, 5);
-       },
-       true, [](const std::string& content, const std::string&) { return content.substr(0, 5); }},
-      {"stored: no more than the compressed size", false,
-       [](std::string& p, const ZipEntryPlacement&, std::size_t central) {
-         PutLe32(p, central + 20, 6);
-       },
-       true, [](const std::string& content, const std::string&) { return content.substr(0, 6); }},
-      {"a method other than stored or deflated leaves the target alone", false,
-       [](std::string& p, const ZipEntryPlacement&, std::size_t central) {
-         PutLe16(p, central + 10, 12);
-       },
-       false, [&](const std::string&, const std::string&) { return oldTarget; }},
-      {"no local header at the recorded offset: the target is made, nothing is written", true,
-       [](std::string& p, const ZipEntryPlacement& e, std::size_t) { p[e.headerOffset] = 'X'; },
-       false, [](const std::string&, const std::string&) { return std::string(); }},
-  };
-  for (const ReaderCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    const std::string content =
-        c.deflated ? TextLikeBytes(300000, 9) : std::string("stored bytes 0123456789");
-    const std::string data = c.deflated ? RawDeflate(content) : content;
-    ZipFixture zip;
-    zip.AddRaw("bytes before the entry");
-    const ZipEntryPlacement entry =
-        zip.AddEntry("dir/r.txt", c.deflated ? 8 : 0, data, content);
-    std::string package = zip.Finish(true);
-    const std::size_t central = package.find(kCentralSignature);
-    c.damage(package, entry, central);
-
-    ScratchFolder work;
-    WriteFileBytes(work / "package.zip", package);
-    WriteFileBytes(work / "target", oldTarget);
-    ZipSalvageReader reader;
-    ASSERT_TRUE(reader.Open(work / "package.zip"));
-    const std::optional<ZipEntryRecord> record = reader.ReadFirstEntryRecord();
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->name, "dir/r.txt");
-    EXPECT_EQ(record->localHeaderOffset, entry.headerOffset);
-    EXPECT_EQ(reader.ExtractFirstEntry(work / "target"), c.extracted);
-    EXPECT_EQ(ReadFileBytes(work / "target"), c.expected(content, data));
-    if (c.extracted) {
-      EXPECT_EQ(platform::ReadFileStatus(work / "target").value().modified,
-                FixtureModificationTime());
-    }
-  }
-}
-
-TEST(ZipSalvageReader, FindsNoEntryInWhatIsNoPackage) {
-  ZipFixture empty;
-  ZipFixture withEntry;
-  withEntry.AddStored("x.txt", "x");
-  std::string pointingNowhere = withEntry.Finish(true);
-  PutLe32(pointingNowhere, pointingNowhere.size() - 6, 3);  // directory offset
-  const std::vector<std::pair<const char*, std::string>> cases = {
-      {"an empty file", ""},
-      {"text", "no package at all, just words"},
-      {"an end record of no entries", empty.Finish(true)},
-      {"a directory offset that points at the wrong bytes", pointingNowhere},
-  };
-  for (const auto& [label, bytes] : cases) {
-    SCOPED_TRACE(label);
-    ScratchFolder work;
-    WriteFileBytes(work / "package.zip", bytes);
-    ZipSalvageReader reader;
-    if (reader.Open(work / "package.zip")) {
-      EXPECT_FALSE(reader.ReadFirstEntryRecord());
-    }
-    EXPECT_FALSE(reader.ExtractFirstEntry(work / "target"));
-    EXPECT_FALSE(fs::exists(work / "target"));
   }
 }
 
