@@ -14,6 +14,4 @@ for config in release sanitize; do
   ctest --test-dir "build/$config" --output-on-failure --parallel "$jobs"
 done
 
-# The picture runs join once the picture checks hold against wxWidgets' own BMP (RLE) and GIF
-# decoders: today they find the heap overrun of an overlong RLE run within the minute.
-FUZZ_PICTURES=0 bash scripts/fuzz.sh 60
+bash scripts/fuzz.sh 60
