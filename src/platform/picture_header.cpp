@@ -167,6 +167,27 @@ std::optional<PictureHeader> ReadPng(PictureBytes& bytes) {
   return Picture(*width, *height);
 }
 
+// libpng passes over a chunk by reading it through, and the library's stream keeps answering
+// reads past the end of the file, so a length field of gigabytes costs that many reads. The
+// chunks are walked here by their lengths up to the end chunk, and the picture is refused when
+// one runs past the end or is longer than libpng allows: the decoder fails on those anyway.
+bool IsSoundPng(PictureBytes& bytes) {
+  constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFF;
+  constexpr std::uint64_t kChunkFraming = 12;  // length, type and check sum
+  std::uint64_t position = 8;
+  while (true) {
+    const std::optional<std::uint32_t> length = bytes.Be32(position);
+    if (!length || *length > kMaxChunkLength ||
+        position + kChunkFraming + *length > bytes.FrameLength()) {
+      return false;
+    }
+    if (bytes.Matches(position + 4, {'I', 'E', 'N', 'D'})) {
+      return true;
+    }
+    position += kChunkFraming + *length;
+  }
+}
+
 // Reads the codes of a GIF image's data, least significant bit first, across its sub-blocks, as
 // the decoder does: a zero-length sub-block ends the data.
 class GifCodeReader {
@@ -211,12 +232,18 @@ class GifCodeReader {
 };
 
 // The GIF decoder trusts its image data: it reads past the end of the file as if there were a
-// sub-block there, and follows codes into table entries it never filled. So the data of the
-// first image is run through first, up to where the decoder stops (the end code, the end of the
-// data, a full picture or a full table), and refused when the decoder would go astray on it: the
-// file ends early, or a code names an entry not yet made.
+// sub-block there, and follows codes into table entries it never filled. It keeps its colour
+// table in a buffer filled only as far as the table goes, and every pixel is a literal code. When
+// it fails on the data it leaks the picture it allocated. So the data of the first image is run
+// through first, up to where the decoder stops (the end code, the end of the data or a full
+// picture), and refused when the decoder would go astray on it: the file ends early, a code names
+// an entry not yet made, a literal names a colour beyond the table (other than the transparent
+// one, which is painted in a colour of its own), or the table fills up without a clear code.
+// A new string is at most one longer than the entry before it, so no string outgrows the
+// decoder's stack of 4097 entries once codes beyond the next entry are refused.
 bool IsSoundGifImageData(PictureBytes& bytes, std::uint64_t firstSubBlock, int codeSize,
-                         std::uint64_t pixelCount) {
+                         std::uint64_t pixelCount, std::uint32_t colourCount,
+                         std::optional<std::uint32_t> transparent) {
   constexpr int kMaxCodeWidth = 12;
   const std::uint32_t clear = 1u << codeSize;
   const std::uint32_t end = clear + 1;
@@ -245,10 +272,13 @@ bool IsSoundGifImageData(PictureBytes& bytes, std::uint64_t firstSubBlock, int c
     if (code > next || (code == next && last == kNoCode)) {
       return false;
     }
+    if (code < clear && code >= colourCount && code != transparent) {
+      return false;
+    }
     const std::uint32_t length = code == next ? lengthOf(last) + 1 : lengthOf(code);
     if (last != kNoCode) {
       if (next > (1u << width) - 1) {
-        return true;  // the table is full: the decoder gives up here, cleanly
+        return false;  // the table is full and was not cleared: the decoder fails here
       }
       lengths[next] = lengthOf(last) + 1;
       ++next;
@@ -282,6 +312,8 @@ std::optional<PictureHeader> ReadGif(PictureBytes& bytes) {
   constexpr std::uint8_t kImageDescriptor = 0x2C;
   constexpr std::uint8_t kTrailer = 0x3B;
   std::uint64_t position = 13 + colourTableSize(*screenFlags);
+  // The last graphic control block before the image tells the transparent colour.
+  std::optional<std::uint32_t> transparent;
   while (true) {
     // Bytes of no block are passed over one by one; frames that overlap share that search.
     const std::optional<std::uint64_t> block =
@@ -305,8 +337,14 @@ std::optional<PictureHeader> ReadGif(PictureBytes& bytes) {
       // outside its tables.
       const std::uint64_t codeSizeAt = position + 9 + colourTableSize(*imageFlags);
       const std::optional<std::uint8_t> codeSize = bytes.At(codeSizeAt);
-      if (!codeSize || *codeSize < 1 || *codeSize > 8 ||
-          !IsSoundGifImageData(bytes, codeSizeAt + 1, *codeSize, std::uint64_t{*width} * *height)) {
+      // The local table stands in for the global one; with neither, every colour is garbage.
+      const std::uint64_t colourCount =
+          (colourTableSize(*imageFlags) != 0 ? colourTableSize(*imageFlags)
+                                             : colourTableSize(*screenFlags)) /
+          3;
+      if (!codeSize || *codeSize < 1 || *codeSize > 8 || colourCount == 0 ||
+          !IsSoundGifImageData(bytes, codeSizeAt + 1, *codeSize, std::uint64_t{*width} * *height,
+                               static_cast<std::uint32_t>(colourCount), transparent)) {
         return std::nullopt;
       }
       return Picture(*width, *height);
@@ -316,6 +354,12 @@ std::optional<PictureHeader> ReadGif(PictureBytes& bytes) {
       return std::nullopt;
     }
     if (*label == kGraphicControl) {
+      const std::optional<std::uint8_t> controlFlags = bytes.At(position + 1);
+      const std::optional<std::uint8_t> transparentIndex = bytes.At(position + 4);
+      if (controlFlags && transparentIndex) {
+        transparent = (*controlFlags & 0x01) != 0 ? std::optional<std::uint32_t>(*transparentIndex)
+                                                  : std::nullopt;
+      }
       position += 6;  // read whole, whatever its size byte says
       continue;
     }
@@ -361,7 +405,8 @@ std::optional<PictureHeader> CheckPicture(PictureBytes& bytes, PictureKind kind)
   if (!header || header->PixelCount() > kMaxDecodedPixels) {
     return std::nullopt;
   }
-  if (kind == PictureKind::kBmp && !IsSoundBmp(bytes)) {
+  if ((kind == PictureKind::kBmp && !IsSoundBmp(bytes)) ||
+      (kind == PictureKind::kPng && !IsSoundPng(bytes))) {
     return std::nullopt;
   }
   return header;

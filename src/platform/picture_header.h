@@ -35,8 +35,9 @@ std::optional<PictureHeader> ReadPictureHeader(File& file, PictureKind kind);
 
 // What must hold before a picture is handed to the library's decoder: its header declares no
 // more than kMaxDecodedPixels, and the structures that the decoder takes on trust stay inside
-// its buffers (BMP runs and palette indexes, GIF code sizes and codes). The header's size then;
-// nothing for a picture that is refused, or that the decoder would refuse as well.
+// its buffers (BMP runs and palette indexes, GIF code sizes, codes and colours, PNG chunk
+// lengths). The header's size then; nothing for a picture that is refused, or that the decoder
+// would refuse as well.
 std::optional<PictureHeader> CheckPicture(PictureBytes& bytes, PictureKind kind);
 std::optional<PictureHeader> CheckPicture(std::span<const std::uint8_t> picture, PictureKind kind);
 std::optional<PictureHeader> CheckPictureFile(std::string_view path, PictureKind kind);

@@ -635,6 +635,111 @@ TEST(BmpStructureChecks, RefuseRunsAndPixelsThatLeaveThePictureOrItsPalette) {
   }
 }
 
+// GIFs the decoder fails on after it allocated the picture (which it then leaks), or paints from
+// beyond the colours it filled in, and their sound neighbours: two or three pixels each, from a
+// four-colour global table of grey. A sound one loads with the colours of its table; run the
+// test under valgrind to see nothing leak and no colour come from unfilled memory.
+TEST(GifStructureChecks, RefuseDataTheDecoderFailsOnOrPaintsFromBeyondItsColours) {
+  const auto image = [](std::uint32_t width, std::string rest) {
+    return GifHeader(width, 1, GifImage(width, 1, std::string(1, '\0') + rest));
+  };
+  const auto transparent = [](char index) {
+    return std::string("\x21\xF9\x04\x01\0\0", 6) + index + '\0';
+  };
+  const std::string localTable = "\x80" + std::string(6, '\x7F');  // two colours
+  const Rgb grey{127, 127, 127};
+  const Rgb pink{255, 0, 255};
+  const struct {
+    const char* name;
+    std::string picture;
+    std::vector<Rgb> pixels;  // none when refused
+  } cases[] = {
+      // Code size 1: the decoder's table is full from the start, so a second code needs a clear.
+      {"code size 1, a second code fills the table", image(2, std::string("\x01\x01\x00\0", 4)),
+       {}},
+      {"code size 1, a clear code before the second code",
+       image(2, std::string("\x01\x01\x08\0", 4)), {grey, grey}},
+      // Code size 3, literals up to 7: codes 0 and 5, then 0 and 3.
+      {"a literal beyond the global table", image(2, std::string("\x03\x01\x50\0", 4)), {}},
+      {"the last colour of the global table", image(2, std::string("\x03\x01\x30\0", 4)),
+       {grey, grey}},
+      {"a literal beyond the table after a clear code",
+       image(3, std::string("\x03\x02\x00\x58\0", 5)), {}},
+      {"the transparent colour beyond the table",
+       GifHeader(2, 1, transparent('\x05') + GifImage(2, 1, std::string("\0\x03\x01\x50\0", 5))),
+       {grey, pink}},
+      {"a colour beyond the table, another one transparent",
+       GifHeader(2, 1, transparent('\x06') + GifImage(2, 1, std::string("\0\x03\x01\x50\0", 5))),
+       {}},
+      // A local table of two colours, code size 2: codes 0 and 3, then 0 and 1.
+      {"a literal beyond the local table, inside the global one",
+       GifHeader(2, 1, GifImage(2, 1, localTable + std::string("\x02\x01\x18\0", 4))), {}},
+      {"the last colour of the local table",
+       GifHeader(2, 1, GifImage(2, 1, localTable + std::string("\x02\x01\x08\0", 4))),
+       {grey, grey}},
+      {"no colour table at all",
+       std::string("GIF89a\x02\0\x01\0\0\0\0", 13) +
+           GifImage(2, 1, std::string("\0\x02\x01\x08\0", 5)),
+       {}},
+      {"a local table cut short", GifHeader(2, 1, GifImage(2, 1, "\x80\x7F\x7F\x7F")), {}},
+      {"a code size of zero", image(2, std::string("\0\x01\x00\0", 4)), {}},
+  };
+  ScratchFolder folder;
+  ImageControl control;
+  for (const auto& picture : cases) {
+    SCOPED_TRACE(picture.name);
+    const bool sound = !picture.pixels.empty();
+    const auto* data = reinterpret_cast<const std::uint8_t*>(picture.picture.data());
+    EXPECT_EQ(CheckPicture(std::span(data, picture.picture.size()), PictureKind::kGif).has_value(),
+              sound);
+    WriteFileBytes(folder / "case.gif", picture.picture);
+    const std::int32_t loaded =
+        control.LoadImageFile(folder / "case.gif", control.GetImageFormat("gif"));
+    EXPECT_EQ(loaded, sound ? 1 : 0);
+    if (sound && loaded == 1) {
+      ASSERT_EQ(control.SaveImageFile(folder / "case.bmp", control.GetImageFormat("bmp")), 1);
+      EXPECT_EQ(BmpPixels(ReadFileBytes(folder / "case.bmp")), picture.pixels);
+    }
+  }
+}
+
+// PNG chunks walked by their lengths: libpng reads a chunk through to pass over it, so a length
+// that runs past the end would cost a read for every byte it claims.
+TEST(PngStructureChecks, RefuseChunksThatRunPastTheEnd) {
+  const auto chunk = [](std::uint32_t length, const char* type, std::size_t present) {
+    std::string bytes;
+    PutBe(bytes, length, 4);
+    bytes += type;
+    bytes.append(present + 4, '\x11');  // data and check sum
+    return bytes;
+  };
+  const std::string header = "\x89PNG\r\n\x1A\n" + chunk(13, "IHDR", 0).substr(0, 8) +
+                             std::string("\0\0\0\x05\0\0\0\x03\x08\x02\0\0\0", 13) +
+                             "CRC!";
+  const std::string end = chunk(0, "IEND", 0);
+  const struct {
+    const char* name;
+    std::string picture;
+    bool sound;
+  } cases[] = {
+      {"chunks up to the end chunk", header + chunk(3, "tEXt", 3) + chunk(5, "IDAT", 5) + end,
+       true},
+      {"bytes after the end chunk", header + chunk(5, "IDAT", 5) + end + "trailing", true},
+      {"a length that runs past the end", header + chunk(0x00FFFFFF, "tEXt", 3) + end, false},
+      {"a length beyond what libpng allows", header + chunk(0x80000000, "tEXt", 3) + end, false},
+      {"an end chunk one byte longer than the bytes",
+       header + chunk(5, "IDAT", 5) + chunk(1, "IEND", 0), false},
+      {"no end chunk", header + chunk(5, "IDAT", 5), false},
+      {"the end chunk cut", header + chunk(5, "IDAT", 5) + end.substr(0, 10), false},
+  };
+  for (const auto& picture : cases) {
+    SCOPED_TRACE(picture.name);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(picture.picture.data());
+    EXPECT_EQ(CheckPicture(std::span(data, picture.picture.size()), PictureKind::kPng).has_value(),
+              picture.sound);
+  }
+}
+
 // The search that passes over the bytes between a GIF's blocks is shared by frames that overlap:
 // a flood of GIF signatures costs work in proportion to its size, not to its size squared.
 TEST(PictureByteFrames, OverlappingFramesShareTheSearchForBlocks) {

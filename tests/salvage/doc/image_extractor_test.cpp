@@ -153,9 +153,11 @@ std::string SoundTiff(bool bigEndian) {
   return bytes + field(0, 4);
 }
 
+// A PNG header whose chunks run up to the end chunk.
 std::string SoundPng() {
   return kPng + Bytes({0, 0, 0, 13}) + "IHDR" + Bytes({0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0}) +
-         Bytes({0x90, 0x77, 0x53, 0xDE});
+         Bytes({0x90, 0x77, 0x53, 0xDE}) + Bytes({0, 0, 0, 0}) + "IEND" +
+         Bytes({0xAE, 0x42, 0x60, 0x82});
 }
 
 // A 1 x 1 GIF of two colours; what it carries in a comment comes before its image.
