@@ -417,13 +417,4 @@ std::optional<PictureHeader> CheckPicture(std::span<const std::uint8_t> picture,
   return CheckPicture(bytes, kind);
 }
 
-std::optional<PictureHeader> CheckPictureFile(std::string_view path, PictureKind kind) {
-  File file;
-  if (!file.Open(path, OpenMode::kRead)) {
-    return std::nullopt;
-  }
-  PictureBytes bytes(file);
-  return CheckPicture(bytes, kind);
-}
-
 }  // namespace wexolt::platform

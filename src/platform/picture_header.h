@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 
 #include "platform/file.h"
 #include "platform/picture_bytes.h"
@@ -40,6 +39,5 @@ std::optional<PictureHeader> ReadPictureHeader(File& file, PictureKind kind);
 // would refuse as well.
 std::optional<PictureHeader> CheckPicture(PictureBytes& bytes, PictureKind kind);
 std::optional<PictureHeader> CheckPicture(std::span<const std::uint8_t> picture, PictureKind kind);
-std::optional<PictureHeader> CheckPictureFile(std::string_view path, PictureKind kind);
 
 }  // namespace wexolt::platform

@@ -89,10 +89,4 @@ EntryDataOutcome EntryDataWriter::InflateRaw(std::uint64_t limit, platform::File
   return outcome;
 }
 
-EntryDataOutcome WriteEntryData(platform::File& source, std::uint64_t offset, std::uint64_t count,
-                                bool deflated, std::uint64_t limit, platform::File& target) {
-  EntryDataWriter writer;
-  return writer.Write(source, offset, count, deflated, limit, target);
-}
-
 }  // namespace wexolt

@@ -25,7 +25,11 @@ class EntryDataWriter {
   EntryDataWriter(const EntryDataWriter&) = delete;
   EntryDataWriter& operator=(const EntryDataWriter&) = delete;
 
-  // As WriteEntryData below.
+  // Writes an entry's data to the target, reading at most `count` bytes of the source from
+  // `offset` in 64 KiB windows, fewer when the source ends first, and producing at most `limit`
+  // bytes: stored data is copied, deflated data (raw, without a zlib header) inflated as far as it
+  // goes. Damaged deflate data, or data that ends before its stream does, ends the output after
+  // the last byte inflated before it; that is no failure.
   EntryDataOutcome Write(platform::File& source, std::uint64_t offset, std::uint64_t count,
                          bool deflated, std::uint64_t limit, platform::File& target);
 
@@ -43,13 +47,5 @@ class EntryDataWriter {
   z_stream stream_{};
   bool inflaterReady_ = false;
 };
-
-// Writes an entry's data to the target, reading at most `count` bytes of the source from
-// `offset` in 64 KiB windows, fewer when the source ends first, and producing at most `limit`
-// bytes: stored data is copied, deflated data (raw, without a zlib header) inflated as far as it
-// goes. Damaged deflate data, or data that ends before its stream does, ends the output after
-// the last byte inflated before it; that is no failure.
-EntryDataOutcome WriteEntryData(platform::File& source, std::uint64_t offset, std::uint64_t count,
-                                bool deflated, std::uint64_t limit, platform::File& target);
 
 }  // namespace wexolt
