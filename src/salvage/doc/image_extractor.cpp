@@ -268,6 +268,15 @@ std::optional<std::uint64_t> CImageExtractor::Admit(Run& run, std::uint64_t star
   const std::uint64_t frame =
       start < run.sourceLength ? std::min(run.sourceLength - start, kMaxCarvedBytes) : 0;
   run.candidates.SetFrame(start, frame);
+  // Most hits are refused by their header alone, before any walk to their end.
+  const std::optional<platform::PictureHeader> declared =
+      platform::ReadPictureHeader(run.candidates, *kind);
+  if (!declared || declared->PixelCount() > platform::kMaxDecodedPixels) {
+    if (run.candidates.WorkCapReached()) {
+      run.cutLine = kCarvingWorkLimitLine;
+    }
+    return std::nullopt;
+  }
   const std::uint64_t length = platform::PictureLength(run.candidates, *kind).value_or(frame);
   // The checks then see what the decoder will see: the carved bytes.
   run.candidates.SetFrame(start, length);
