@@ -5,6 +5,7 @@
 #include <wx/hyperlink.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 
 #include <vector>
 
@@ -98,6 +99,29 @@ TEST_F(AboutDialogTest, BannerIconAndOkButtonSitWhereTheTemplatePutsThem) {
   EXPECT_EQ(ok->GetLabel(), "OK");
   EXPECT_EQ(ok->GetRect(), Expected(*dialog_, 85, 186, 50, 14));
   EXPECT_EQ(dialog_->GetDefaultItem(), ok);
+}
+
+TEST_F(AboutDialogTest, AClickedLinkHandsItsAddressToTheDesktop) {
+  // A link whose event nobody handles launches its URL; the test handles it instead and records.
+  std::vector<wxString> opened;
+  dialog_->Bind(wxEVT_HYPERLINK, [&](wxHyperlinkEvent& event) { opened.push_back(event.GetURL()); });
+  dialog_->Raise();
+  wxUIActionSimulator mouse;
+  for (const int id : {1045, 1041, 1043}) {
+    wxWindow* link = dialog_->FindWindow(id);
+    ASSERT_NE(link, nullptr);
+    mouse.MouseMove(link->ClientToScreen(wxPoint(link->GetSize().x / 2, link->GetSize().y / 2)));
+    const std::size_t before = opened.size();
+    mouse.MouseClick();
+    // The click arrives through the display server; give it up to a second.
+    for (int i = 0; i < 100 && opened.size() == before; ++i) {
+      wxYield();
+      wxMilliSleep(10);
+    }
+  }
+  const std::vector<wxString> expected = {"mailto:support@wexolt.example", "https://wexolt.example/",
+                                          "mailto:sales@wexolt.example"};
+  EXPECT_EQ(opened, expected);
 }
 
 TEST(AboutDialog, OpensAgainAfterItWasClosed) {
