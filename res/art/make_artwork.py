@@ -367,21 +367,13 @@ def clip_frame(index):
 
 def write_clip(path):
     frames = [clip_frame(i) for i in range(CLIP_FRAMES)]
-    # One palette for every frame: index 0 (magenta, which no frame uses) is see-through.
-    colours = []
-    for frame in frames:
-        for count, colour in sorted(frame.getcolors(maxcolors=1 << 16), key=lambda c: c[1]):
-            if colour[3] and colour[:3] not in colours:
-                colours.append(colour[:3])
-    if len(colours) > 255:
-        # Reduce by the frames' combined picture, in a fixed order so runs agree.
-        strip = Image.new("RGB", (CLIP_SIZE * CLIP_FRAMES, CLIP_SIZE), PAGE)
-        for i, frame in enumerate(frames):
-            strip.paste(frame.convert("RGB"), (i * CLIP_SIZE, 0), frame)
-        reduced = strip.quantize(255, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
-        palette = reduced.getpalette()[:255 * 3]
-    else:
-        palette = [v for colour in colours for v in colour]
+    # One palette for every frame, from all of them side by side; index 0 (magenta, which no
+    # frame uses) is the see-through colour.
+    strip = Image.new("RGB", (CLIP_SIZE * CLIP_FRAMES, CLIP_SIZE), PAGE)
+    for i, frame in enumerate(frames):
+        strip.paste(frame.convert("RGB"), (i * CLIP_SIZE, 0), frame)
+    reduced = strip.quantize(255, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
+    palette = reduced.getpalette()[:255 * 3]
     palette_image = Image.new("P", (1, 1))
     palette_image.putpalette(list(MAGENTA) + palette + [0] * (3 * (255 - len(palette) // 3)))
     indexed = []
