@@ -39,7 +39,7 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
 
   const wxRect bannerRect = TemplateRect(2, 4, 217, 40);
   new wxStaticBitmap(this, wxID_ANY, BannerFitting(bannerRect.GetSize()),
-                                bannerRect.GetPosition(), bannerRect.GetSize());
+                     bannerRect.GetPosition(), bannerRect.GetSize());
 
   const wxRect iconRect = TemplateRect(100, 51, 21, 20);
   new wxStaticBitmap(this, wxID_ANY, LoadIconResource(kProgramIconId, kProgramIconSize),
@@ -50,8 +50,8 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
       new wxStaticText(this, wxID_ANY, wxString(), textRect.GetPosition(), textRect.GetSize(),
                        wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
   // Shown as it is: an ampersand in the text marks no mnemonic.
-  nameAndNotice->SetLabelText(wxString::Format("Wexolt for Word, version %s\n%s",
-                                                 WEXOLT_VERSION_TEXT, kNotice));
+  nameAndNotice->SetLabelText(
+      wxString::Format("Wexolt for Word, version %s\n%s", WEXOLT_VERSION_TEXT, kNotice));
 
   // Each link shows its address and, clicked, has the desktop open it.
   const auto link = [this](int id, const wxString& caption, const wxString& url, wxRect rect) {
@@ -68,6 +68,17 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
   auto* ok = new wxButton(this, wxID_OK, "OK", okRect.GetPosition(), okRect.GetSize());
   ok->SetDefault();
   ok->SetFocus();
+
+  // Escape and the close button end the box as Cancel, though it has no Cancel button (left to
+  // themselves they would press OK).
+  SetEscapeId(wxID_NONE);
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE) {
+      Close();
+      return;
+    }
+    event.Skip();
+  });
 
   SetIcons(ProgramIcons());
   CentreOnParent();

@@ -5,8 +5,10 @@
 #include <wx/hyperlink.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <functional>
 #include <vector>
 
 namespace wexolt {
@@ -104,7 +106,8 @@ TEST_F(AboutDialogTest, BannerIconAndOkButtonSitWhereTheTemplatePutsThem) {
 TEST_F(AboutDialogTest, AClickedLinkHandsItsAddressToTheDesktop) {
   // A link whose event nobody handles launches its URL; the test handles it instead and records.
   std::vector<wxString> opened;
-  dialog_->Bind(wxEVT_HYPERLINK, [&](wxHyperlinkEvent& event) { opened.push_back(event.GetURL()); });
+  dialog_->Bind(wxEVT_HYPERLINK,
+                [&](wxHyperlinkEvent& event) { opened.push_back(event.GetURL()); });
   dialog_->Raise();
   wxUIActionSimulator mouse;
   for (const int id : {1045, 1041, 1043}) {
@@ -119,21 +122,58 @@ TEST_F(AboutDialogTest, AClickedLinkHandsItsAddressToTheDesktop) {
       wxMilliSleep(10);
     }
   }
-  const std::vector<wxString> expected = {"mailto:support@wexolt.example", "https://wexolt.example/",
-                                          "mailto:sales@wexolt.example"};
+  const std::vector<wxString> expected = {"mailto:support@wexolt.example",
+                                          "https://wexolt.example/", "mailto:sales@wexolt.example"};
   EXPECT_EQ(opened, expected);
 }
 
-TEST(AboutDialog, OpensAgainAfterItWasClosed) {
-  for (int time = 0; time < 3; ++time) {
-    auto* dialog = new CAboutDlg;
-    dialog->Show();
+// Runs the box modally and, once its loop runs, closes it the given way; a box that does not
+// close within five seconds ends with kStillOpen instead of hanging the test.
+constexpr int kStillOpen = -2;
+
+int RunModalAndClose(CAboutDlg& dialog, const std::function<void(CAboutDlg&)>& close) {
+  wxTimer guard;
+  guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { dialog.EndModal(kStillOpen); });
+  guard.StartOnce(5000);
+  dialog.CallAfter([&] {
     wxYield();
-    EXPECT_TRUE(dialog->IsShown());
-    EXPECT_NE(dialog->FindWindow(1041), nullptr);
-    dialog->Close();
-    dialog->Destroy();
-    wxYield();
+    close(dialog);
+  });
+  return dialog.ShowModal();
+}
+
+TEST(AboutDialog, ClosesByOkEscapeOrItsCloseButtonAndOpensAgain) {
+  struct Way {
+    const char* name;
+    std::function<void(CAboutDlg&)> close;
+    int result;
+  };
+  const Way ways[] = {
+      {"OK clicked",
+       [](CAboutDlg& dialog) {
+         wxWindow* ok = dialog.FindWindow(wxID_OK);
+         wxUIActionSimulator mouse;
+         mouse.MouseMove(ok->ClientToScreen(wxPoint(ok->GetSize().x / 2, ok->GetSize().y / 2)));
+         mouse.MouseClick();
+       },
+       wxID_OK},
+      {"Escape pressed",
+       [](CAboutDlg& dialog) {
+         dialog.FindWindow(wxID_OK)->SetFocus();
+         wxUIActionSimulator keyboard;
+         keyboard.Char(WXK_ESCAPE);
+       },
+       wxID_CANCEL},
+      {"closed from the title bar", [](CAboutDlg& dialog) { dialog.Close(); }, wxID_CANCEL},
+  };
+  // Twice round: the box keeps nothing from one showing to the next.
+  for (int round = 0; round < 2; ++round) {
+    for (const Way& way : ways) {
+      SCOPED_TRACE(way.name);
+      CAboutDlg dialog;
+      EXPECT_EQ(RunModalAndClose(dialog, way.close), way.result);
+      EXPECT_FALSE(dialog.IsShown());
+    }
   }
 }
 
