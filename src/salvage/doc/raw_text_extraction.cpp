@@ -159,18 +159,23 @@ class RunReadings {
   }
 
   // The reading taken from position i (below the block's end, at a nonzero byte) and whether it
-  // is kept: more than two characters, no "??" and a space.
+  // is kept: more than two characters, no "??" and a space. The longer reading is judged first,
+  // the UTF-16 one on a tie; when it is refused, the one-byte reading is judged in its place.
   Choice From(std::size_t i) const {
     const std::size_t ansiEnd = zeroByte_[i];
     const std::size_t wideEnd = zeroUnit_[i];
     const std::size_t ansiLength = ansiEnd - i;
     const std::size_t wideLength = (wideEnd - i) / 2;
+    const Choice ansi{
+        ansiLength > 2 && doubleQuestionByte_[i] >= ansiEnd && spaceByte_[i] < ansiEnd, ansiEnd, 1};
     if (ansiLength > wideLength) {
-      return {ansiLength > 2 && doubleQuestionByte_[i] >= ansiEnd && spaceByte_[i] < ansiEnd,
-              ansiEnd, 1};
+      return ansi;
     }
-    return {wideLength > 2 && doubleQuestionUnit_[i] >= wideEnd && spaceUnit_[i] < wideEnd,
-            wideEnd, 2};
+    const Choice wide{
+        wideLength > 2 && doubleQuestionUnit_[i] >= wideEnd && spaceUnit_[i] < wideEnd, wideEnd, 2};
+    // A refused UTF-16 reading leaves the one-byte reading of the same bytes to be judged, so
+    // that the run keeps its first character.
+    return wide.kept ? wide : ansi;
   }
 
  private:
