@@ -111,10 +111,36 @@ struct WideMeasure {
 WideMeasure MeasureUtf16Reading(const WorkCopy& copy) {
   std::size_t units = 0;
   bool surrogates = false;
+#if defined(__SSE2__)
+  // Eight units at a time: where the first zero unit stands, and whether a surrogate comes
+  // before it. The two zero bytes after the block end every reading.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i surrogateBits = _mm_set1_epi16(static_cast<short>(0xF800));
+  const __m128i surrogateRange = _mm_set1_epi16(static_cast<short>(0xD800));
+  for (std::size_t at = 0;; at += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy.data() + at));
+    const auto zeroUnits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, zero)));
+    auto surrogateUnits = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi16(_mm_and_si128(chunk, surrogateBits), surrogateRange)));
+    if (zeroUnits != 0) {
+      const auto before = static_cast<unsigned>(std::countr_zero(zeroUnits));
+      surrogateUnits &= (1u << before) - 1;
+      surrogates |= surrogateUnits != 0;
+      units = (at + before) / 2;
+      break;
+    }
+    surrogates |= surrogateUnits != 0;
+    if (at + 16 >= kRawTextBlockSize) {
+      units = kRawTextBlockSize / 2;  // the zero unit is the one after the block
+      break;
+    }
+  }
+#else
   while (copy[2 * units] != 0 || copy[2 * units + 1] != 0) {
     surrogates |= (copy[2 * units + 1] & 0xF8) == 0xD8;
     ++units;  // the two zero bytes after the block end every reading
   }
+#endif
   WideMeasure measure{units, 2 * units};
   if (surrogates) {
     measure.length = platform::CountCharacters(platform::Utf16LeToUtf8(copy.data(), 2 * units));
@@ -172,6 +198,90 @@ std::uint64_t ByteMask(const std::uint8_t* bytes, std::uint8_t value) {
   }
 #endif
   return mask;
+}
+
+// One bit for each of 64 bytes: set where the byte is above the value.
+std::uint64_t AboveMask(const std::uint8_t* bytes, std::uint8_t value) {
+  std::uint64_t mask = 0;
+#if defined(__SSE2__)
+  // Signed comparison of bytes moved by 0x80 is the unsigned comparison of the bytes.
+  const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(value ^ 0x80));
+  for (unsigned k = 0; k < 4; ++k) {
+    const __m128i chunk = _mm_xor_si128(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k)), bias);
+    const auto above = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(chunk, limit)));
+    mask |= std::uint64_t{above} << (16 * k);
+  }
+#else
+  for (unsigned k = 0; k < 64; ++k) {
+    mask |= std::uint64_t{bytes[k] > value} << k;
+  }
+#endif
+  return mask;
+}
+
+// The collect pass of the printable runs, 64 bytes at a time: which bytes are appended follows
+// from bit masks, and the appended bytes go across in stretches. Returns how many were appended.
+std::size_t CollectRunBytes(const WorkCopy& copy, WorkCopy& runs) {
+  std::size_t write = 0;
+  bool started = false;          // a printable byte was appended: controls are appended too
+  bool afterControl = true;      // the byte before this word's first is a control, or none
+  std::uint64_t carry = 0;       // the last byte of the word before was a taken printable one
+  for (std::size_t w = 0; w < kRawTextBlockSize / 64; ++w) {
+    const std::uint8_t* bytes = copy.data() + 64 * w;
+    const std::uint64_t high = AboveMask(bytes, kLastPrintable);
+    const std::uint64_t control = ~AboveMask(bytes, kSpace);
+    const std::uint64_t printable = ~control & ~high;
+    // A stretch of printable bytes is taken when a control (or the block's start) stands right
+    // before it, and it runs on into the next word; after a byte above 126 nothing is taken up
+    // to the next control. Adding a stretch's first bit to the stretch carries through all of
+    // it, which marks it.
+    const std::uint64_t seeds = printable & ((control << 1) | (afterControl ? 1u : 0u));
+    const std::uint64_t partial = printable + seeds;
+    const std::uint64_t sum = partial + carry;
+    const std::uint64_t taken = printable & (sum ^ printable);
+    carry = partial < printable || sum < partial ? 1 : 0;
+    afterControl = (control >> 63) != 0;
+
+    std::uint64_t appended = taken | control;
+    if (!started) {
+      if (taken == 0) {
+        continue;  // controls before the first printable byte are ignored
+      }
+      appended &= ~std::uint64_t{0} << std::countr_zero(taken);
+      started = true;
+    }
+    while (appended != 0) {
+      const int first = std::countr_zero(appended);
+      const int length = std::countr_one(appended >> first);
+      std::memcpy(runs.data() + write, bytes + first, static_cast<std::size_t>(length));
+      write += static_cast<std::size_t>(length);
+      appended = length + first >= 64 ? 0 : appended & (~std::uint64_t{0} << (first + length));
+    }
+  }
+  // A control a run does not keep becomes the zero that ends the run. The appended bytes all
+  // lie below 127; past them the zeros stay zeros.
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const auto same = [](__m128i a, std::uint8_t b) {
+    return _mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(b)));
+  };
+  for (; k + 16 <= write + 15 && k + 16 <= kRawTextBlockSize; k += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(runs.data() + k));
+    const __m128i kept = _mm_or_si128(
+        _mm_or_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8(static_cast<char>(kSpace))),
+                     _mm_or_si128(same(chunk, kBell), same(chunk, kTab))),
+        _mm_or_si128(_mm_or_si128(same(chunk, kLineFeed), same(chunk, kCarriageReturn)),
+                     same(chunk, kSpace)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(runs.data() + k), _mm_and_si128(chunk, kept));
+  }
+#endif
+  for (; k < write; ++k) {
+    const std::uint8_t byte = runs[k];
+    runs[k] = byte > kSpace || StaysInRun(byte) ? byte : std::uint8_t{0};
+  }
+  return write;
 }
 
 // The readings of a run buffer from every position at once. The buffer holds only bytes below
@@ -352,20 +462,8 @@ std::string ReadBlockPrefixText(RawTextBlock block) { return PackedReading(block
 void CollectPrintableRuns(WorkCopy& copy) {
   // Collect: printable bytes, and after the first of them the controls a run keeps; any other
   // control ends a run with a zero byte.
-  // Without branches on the bytes, which follow no pattern in binary data: each byte is stored
-  // at the write index, which moves on only when the byte is appended.
   WorkCopy runs{};
-  std::size_t write = 0;
-  bool skipping = false;
-  for (std::size_t i = 0; i < kRawTextBlockSize; ++i) {
-    const std::uint8_t byte = copy[i];
-    // A byte above 126 drops the printable bytes that follow it; the run goes on after them.
-    skipping = byte > kLastPrintable || (skipping && byte > kSpace);
-    const bool appended = !skipping && (byte > kSpace || write > 0);
-    runs[write] = byte > kSpace || StaysInRun(byte) ? byte : std::uint8_t{0};
-    write += appended ? 1 : 0;
-  }
-  runs[write] = 0;  // the last byte stored may not have been appended
+  const std::size_t write = CollectRunBytes(copy, runs);
 
   // Choose: from each position, the longer of the one-byte and the UTF-16 reading, kept when it
   // reads as words. Every byte of a run lies below 127, so each character is one byte or one
@@ -389,8 +487,14 @@ void CollectPrintableRuns(WorkCopy& copy) {
       continue;
     }
     append(kSpace);
-    for (std::size_t k = i; k < choice.end; k += choice.step) {
-      append(runs[k]);
+    if (choice.step == 1) {
+      const std::size_t count = std::min(choice.end - i, chosen.size() - chosenCount);
+      std::memcpy(chosen.data() + chosenCount, runs.data() + i, count);
+      chosenCount += count;
+    } else {
+      for (std::size_t k = i; k < choice.end; k += choice.step) {
+        append(runs[k]);
+      }
     }
     i = choice.end + 1;
   }
