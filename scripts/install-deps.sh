@@ -25,6 +25,11 @@ packages=(
   clang
   libclang-rt-14-dev
   valgrind
+  # The general tools the whole per-file path is timed against, and the maker of a genuine
+  # large .doc for it (bench/make_large_inputs.py).
+  foremost
+  zip
+  libreoffice-writer-nogui
 )
 
 missing=()
