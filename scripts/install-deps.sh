@@ -12,6 +12,10 @@ packages=(
   libbenchmark-dev
   python3
   python3-olefile
+  python3-pil
+  fonts-dejavu-core
+  xvfb
+  xauth
   wv
   libwxgtk3.2-dev
   libminizip-dev

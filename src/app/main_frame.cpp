@@ -88,7 +88,7 @@ void CMainFrame::KillPopupTimer() {
 }
 
 void CMainFrame::WinHelp(unsigned long /*data*/, unsigned int /*command*/) {
-  helpBook_.Open(this, g_strAppFolder);
+  helpViewer_.Open(this, g_strAppFolder);
 }
 
 void CMainFrame::OnSoftwareHelp() { WinHelp(0, 0); }

@@ -93,8 +93,8 @@ TEST_F(MainFrameTest, HelpWithoutTheBookNamesItsFileAndWithTheBookOpensTheViewer
   EXPECT_EQ(wxTopLevelWindows.GetCount(), 1U);
 
   // The book the build makes next to the program.
-  const std::string book = std::string(WEXOLT_PROGRAM_FOLDER) + "/" + kHelpViewerFileName;
-  WriteFileBytes(environment.AppFolder() / kHelpViewerFileName, ReadFileBytes(book));
+  const std::string book = std::string(WEXOLT_PROGRAM_FOLDER) + "/" + kHelpBookFileName;
+  WriteFileBytes(environment.AppFolder() / kHelpBookFileName, ReadFileBytes(book));
   Frame()->WinHelp(0, 0);
   EXPECT_TRUE(RunEventsUntil([] { return wxTopLevelWindows.GetCount() == 2; }));
   EXPECT_EQ(environment.prompts.messages.size(), 2U);
