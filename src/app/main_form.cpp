@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
+#include <wx/font.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
 
@@ -30,6 +31,8 @@ constexpr char kAddFilesFilter[] =
     "Document Files (*.doc,*.dot,*.docx,*.docm,*.dotx,*.dotm)|"
     "*.doc;*.dot;*.docx;*.docm;*.dotx;*.dotm|All Files (*.*)|*.*";
 
+constexpr int kFontPoints = 8;
+constexpr int kButtonFontPoints = 7;
 constexpr int kBannerHeight = 74;
 constexpr int kBannerLeftWidth = 287;
 constexpr int kBannerRightWidth = 220;
@@ -56,6 +59,8 @@ CMainFormDlg::CMainFormDlg(wxWindow* parent)
       bannerMiddle_(LoadBitmapResource(192)) {
   // The form paints every pixel that no control covers.
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  // The form's controls take its small font, so that their texts fit the fixed layout.
+  SetFont(wxFont(wxFontInfo(kFontPoints)));
 
   m_fileListCtrl = new CFileListCtrl(this, kFileListId);
   m_bottomPicture = new wxStaticBitmap(this, kBottomPictureId, LoadBitmapResource(180));
@@ -90,13 +95,16 @@ CMainFormDlg::CMainFormDlg(wxWindow* parent)
 wxButton* CMainFormDlg::CreateIconButton(int id, const char* label, int iconId, int iconSize,
                                          const char* tooltip) {
   // No border until the pointer is over the button: GTK's flat relief, the nearest there is to
-  // a semi-flat button.
-  auto* button = new wxButton(this, id, wxString::FromUTF8(label), wxDefaultPosition,
-                              wxDefaultSize, wxBORDER_NONE);
+  // a semi-flat button. The labels' padding blanks are left out: GTK keeps its own gap after
+  // the icon, and with the blanks "  Remove Selected Files" overflows its 120 pixels.
+  auto* button = new wxButton(this, id, wxString::FromUTF8(label).Strip(wxString::both),
+                              wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
   const wxBitmap icon = LoadIconResource(iconId, iconSize);
   if (icon.IsOk()) {
     button->SetBitmap(icon);
   }
+  // GTK's button padding leaves less room for the text than the layout's widths reckon with.
+  button->SetFont(wxFont(wxFontInfo(kButtonFontPoints)));
   button->SetToolTip(wxString::FromUTF8(tooltip));
   button->Enable();
   return button;

@@ -169,8 +169,7 @@ TEST_F(MainFormTest, KeysOnTheFormNeverCloseItDeleteRemovesAndUpGoesToTheList) {
 
   Form()->m_repairButton->SetFocus();
   EXPECT_TRUE(press(WXK_UP));
-  EXPECT_TRUE(RunEventsUntil([&] { return wxWindow::FindFocus() == List(); },
-                             std::chrono::seconds(2)));
+  EXPECT_TRUE(RunEventsUntil([&] { return wxWindow::FindFocus() == List(); }));
 }
 
 TEST_F(MainFormTest, BannerHotAreasShowTheHandAndOpenTheWebPageOncePerClick) {
