@@ -117,7 +117,8 @@ TEST_F(MainFormTest, RemoveSelectedTakesOnlySelectedRowsAndRemoveAllSaysWhenTher
 TEST_F(MainFormTest, LayoutFollowsEveryResizeOfTheMainWindow) {
   for (const wxSize client : {wxSize(1000, 700), wxSize(640, 520), wxSize(1200, 900)}) {
     Frame()->SetClientSize(client);
-    RunPendingEvents();
+    // The display server gives the window its new size in its own time.
+    RunEventsUntil([&] { return Form()->GetRect() == wxRect(wxPoint(0, 0), client); });
     ASSERT_EQ(Form()->GetRect(), wxRect(wxPoint(0, 0), client));
     const int cx = client.x;
     const int cy = client.y;
@@ -174,7 +175,7 @@ TEST_F(MainFormTest, KeysOnTheFormNeverCloseItDeleteRemovesAndUpGoesToTheList) {
 
 TEST_F(MainFormTest, BannerHotAreasShowTheHandAndOpenTheWebPageOncePerClick) {
   Frame()->SetClientSize(900, 640);
-  RunPendingEvents();
+  RunEventsUntil([&] { return Form()->GetSize() == wxSize(900, 640); });
   const int width = Form()->GetSize().x;
   const struct {
     wxPoint point;

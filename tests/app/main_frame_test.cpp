@@ -43,7 +43,7 @@ TEST_F(MainFrameTest, KeepsItsTitleAndFormThroughNewDocumentAndNeverShrinksBelow
   EXPECT_EQ(Rows(), std::vector<std::string>{file});
 
   Frame()->SetSize(300, 200);
-  RunPendingEvents();
+  RunEventsUntil([&] { return Form()->GetSize() == Frame()->GetClientSize(); });
   EXPECT_GE(Frame()->GetSize().x, CMainFrame::kMinWidth);
   EXPECT_GE(Frame()->GetSize().y, CMainFrame::kMinHeight);
 }
@@ -64,7 +64,7 @@ TEST_F(MainFrameTest, CloseAsksAndOnlyNoKeepsTheWindow) {
 TEST_F(MainFrameTest, PlacementIsSavedOnCloseAndRestoredAtTheNextStart) {
   EXPECT_EQ(Frame()->m_nLookId, 32838);
   Frame()->SetSize(wxRect(40, 30, 720, 560));
-  RunPendingEvents();
+  RunEventsUntil([&] { return Form()->GetSize() == Frame()->GetClientSize(); });
   const wxSize size = Frame()->GetSize();
   CloseMainWindow(wxYES);
   EndProgram();
