@@ -1,12 +1,39 @@
 #include "app/program.h"
 
+#include <wx/app.h>
+
 #include <cstdio>
+#include <cstdlib>
+
+#include "app/application.h"
 
 namespace wexolt {
 
-int RunProgram(int /*argc*/, char** /*argv*/) {
-  std::puts("Wexolt for Word: the main window is not built yet; nothing to show.");
-  return 0;
+namespace {
+
+bool HasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != '\0') {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv) {
+  // Without a display the toolkit would fail in its own words, or wait; say it plainly instead.
+  if (!HasDisplay()) {
+    std::fputs(
+        "Wexolt for Word needs a graphical display, and there is none: neither DISPLAY nor "
+        "WAYLAND_DISPLAY is set.\n",
+        stderr);
+    return 1;
+  }
+  wxApp::SetInstance(new CTorvaneQuarelForWordApp);
+  return wxEntry(argc, argv);
 }
 
 }  // namespace wexolt

@@ -1,0 +1,35 @@
+#include "app/help_viewer.h"
+
+#include <wx/html/helpctrl.h>
+
+#include <string>
+
+#include "app/artwork.h"
+#include "app/help_book.h"
+#include "app/user_prompts.h"
+#include "platform/file_system.h"
+
+namespace wexolt {
+
+HelpViewer::HelpViewer() = default;
+
+HelpViewer::~HelpViewer() = default;
+
+std::string HelpViewer::MissingBookText() {
+  return std::string(kHelpBookFileName) + " file not exist, please reinstall software ";
+}
+
+void HelpViewer::Open(wxWindow* owner, const std::string& folder) {
+  const std::string path = folder + kHelpBookFileName;
+  if (!platform::PathExists(path)) {
+    Prompts().ShowMessage(owner, MissingBookText(), wxOK);
+    return;
+  }
+  if (viewer_ == nullptr) {
+    viewer_ = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, owner);
+    AddHelpBook(*viewer_, wxFileName(wxString::FromUTF8(path)));
+  }
+  viewer_->DisplayContents();
+}
+
+}  // namespace wexolt

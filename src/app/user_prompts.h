@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class wxWindow;
+
+namespace wexolt {
+
+// Everything the windows ask of the user or hand to the desktop: message boxes, the file and
+// folder dialogs, and opening a web address. Production shows the real thing; tests answer in
+// its place, so that no test waits on a modal window or starts a browser.
+class UserPrompts {
+ public:
+  virtual ~UserPrompts() = default;
+
+  // A message box captioned with the program's name; style takes wxOK or wxYES_NO and an icon
+  // flag. The answer: wxOK, wxYES or wxNO.
+  virtual int ShowMessage(wxWindow* owner, std::string_view text, long style) = 0;
+  // The file-open dialog allowing several files; false unless the user chose OK. The chosen
+  // paths come in the dialog's order.
+  virtual bool ChooseFiles(wxWindow* owner, std::string_view title, std::string_view filter,
+                           std::vector<std::string>* paths) = 0;
+  // The folder dialog; "" when the user cancelled.
+  virtual std::string ChooseFolder(wxWindow* owner, std::string_view title) = 0;
+  // Opens the address in the desktop's browser or mail program.
+  virtual void OpenAddress(std::string_view address) = 0;
+};
+
+// The prompts the windows use: the real ones unless a test put its own in place.
+UserPrompts& Prompts();
+// Puts prompts in place of the real ones; null brings the real ones back. Not owned.
+void SetPrompts(UserPrompts* prompts);
+
+}  // namespace wexolt
