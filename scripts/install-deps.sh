@@ -21,6 +21,9 @@ packages=(
   clang
   libclang-rt-14-dev
   valgrind
+  # The word processor behind "Word.Application": LibreOffice's writer and its UNO SDK.
+  libreoffice-writer-nogui
+  libreoffice-dev
 )
 
 missing=()
