@@ -455,6 +455,19 @@ TEST_F(WordServerTest, FetchesNothingThatADocumentLinksTo) {
   EXPECT_EQ(server.Connections(), 0);
 }
 
+TEST(WordServerRegistration, WithoutTheWriterInstalledNothingIsRegisteredAndWordCannotBeStarted) {
+  platform::InitializeAutomationForThread();
+  ScratchFolder noOffice;
+  platform::WordServerSettings settings;
+  settings.officeFolder = noOffice.Path();
+  EXPECT_FALSE(platform::IsWordServerInstalled(settings));
+  EXPECT_FALSE(platform::RegisterWordServer(platform::SystemAutomationRegistry(),
+                                            platform::SystemDesktop(), settings));
+  CWordApplication word;
+  EXPECT_FALSE(word.CreateDispatch(kWordProgId));
+  EXPECT_TRUE(platform::IsWordServerInstalled());
+}
+
 // The whole program through its console harness: the word processor saves the documents.
 TEST(WordServerHarness, ADamagedPackageAndAnIntactBinaryDocumentLeaveDocumentsSavedByTheWordProcessor) {
   // The scratch names and the profiles of this run are its own.
