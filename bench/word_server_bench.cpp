@@ -1,6 +1,7 @@
 // The word-processor server on LibreOffice: how long an application object takes to start (on a
-// new profile, on a profile that has started before, and from a waiting process), and what the
-// word processor adds to the run of one small damaged file. Run by hand:
+// new profile, on a profile that has started before, and from a waiting process), what a text
+// document and an open-and-save take, and what the word processor adds to the run of one small
+// damaged file. Run by hand:
 //   build/release/bench/word_server_bench --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -101,6 +102,55 @@ void BM_StartFromAWaitingProcess(benchmark::State& state) {
   fs::remove_all(folder);
 }
 BENCHMARK(BM_StartFromAWaitingProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A text document from a waiting process: new document, the text file inserted, its font set,
+// saved as a package and closed.
+void BuildTextDocument(CWordApplication& word, const std::string& textPath,
+                       const std::string& savePath) {
+  CWordDocument document = word.GetDocuments().Add(OmittedArguments<4>());
+  CWordSelection selection = word.GetSelection();
+  selection.InsertFile(textPath, OmittedArguments<4>());
+  selection.SetStart(1);
+  selection.GetRange().GetFont().SetName("Times New Roman");
+  SaveAndClose(document, savePath);
+}
+
+void BM_TextDocument(benchmark::State& state) {
+  platform::InitializeAutomationForThread();
+  const std::string folder = NewFolder();
+  Register(folder);
+  std::ofstream(folder + "text.txt", std::ios::binary) << std::string(2000, 'w') << "\r\nend\r\n";
+  CWordApplication word;
+  word.CreateDispatch(kWordProgId);
+  for (auto _ : state) {
+    BuildTextDocument(word, folder + "text.txt", folder + "text.docx");
+  }
+  QuitWord(word);
+  Unregister();
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_TextDocument)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// An open with repair and a save of a small package, as a binary document, from a waiting process.
+void BM_OpenWithRepairAndSave(benchmark::State& state) {
+  platform::InitializeAutomationForThread();
+  const std::string folder = NewFolder();
+  Register(folder);
+  std::ofstream(folder + "text.txt", std::ios::binary) << "Words of a small report\r\n";
+  CWordApplication word;
+  word.CreateDispatch(kWordProgId);
+  BuildTextDocument(word, folder + "text.txt", folder + "report.docx");
+  CWordDocuments documents = word.GetDocuments();
+  for (auto _ : state) {
+    CWordDocument document = documents.Open(OpenAndRepairArguments(folder + "report.docx"));
+    SaveAndClose(document, folder + "saved.doc");
+  }
+  documents.ReleaseDispatch();
+  QuitWord(word);
+  Unregister();
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_OpenWithRepairAndSave)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 class QuietStatus final : public platform::StatusWindow {
  public:
