@@ -1,7 +1,8 @@
 // The picture carver over inputs of different kinds: time, and the peak memory, which must stay
 // the same whatever the input's size. A hit whose header cannot decode costs a header read; one
-// that passes costs a carve of up to 640 KiB and a conversion, within a budget in proportion to
-// the input's size, so the time stays in proportion to the size whatever the input holds.
+// that passes costs a carve up to the picture's end and a conversion, within a budget in
+// proportion to the input's size, so the time stays in proportion to the size whatever the input
+// holds.
 
 #include <benchmark/benchmark.h>
 

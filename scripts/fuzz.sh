@@ -106,6 +106,8 @@ for target in "${targets[@]}"; do
   launch run_target "$target" "build/fuzz/fuzz/$target" "$target"
 done
 if [ "$pictures" = 1 ]; then
+  # The carver goes through the same decoders, from the same seeds.
+  launch run_target fuzz_picture_carving build/fuzz/fuzz/fuzz_picture_carving fuzz_picture
   launch run_target fuzz_picture_plain build/fuzz-plain/fuzz/fuzz_picture fuzz_picture \
     ${malloc_debug:+LD_PRELOAD=$malloc_debug} MALLOC_CHECK_=3 MALLOC_PERTURB_=165
 fi

@@ -12,6 +12,10 @@ packages=(
   libbenchmark-dev
   python3
   python3-olefile
+  python3-pil
+  fonts-dejavu-core
+  xvfb
+  xauth
   wv
   libwxgtk3.2-dev
   libminizip-dev
@@ -21,8 +25,12 @@ packages=(
   clang
   libclang-rt-14-dev
   valgrind
-  # The word processor behind "Word.Application": LibreOffice's writer and its UNO SDK.
+  # The general tools the whole per-file path is timed against, and the maker of a genuine
+  # large .doc for it (bench/make_large_inputs.py).
+  foremost
+  zip
   libreoffice-writer-nogui
+  # The word processor behind "Word.Application": LibreOffice's writer (above) and its UNO SDK.
   libreoffice-dev
 )
 

@@ -135,6 +135,7 @@ class DataReader {
  public:
   DataReader(PictureBytes& bytes, std::uint64_t start) : bytes_(bytes), position_(start) {}
   std::optional<std::uint8_t> Next() { return bytes_.At(position_++); }
+  std::uint64_t Position() const { return position_; }
 
  private:
   PictureBytes& bytes_;
@@ -144,8 +145,8 @@ class DataReader {
 // Walks run-length data as the decoder does: pairs of a count and a colour, or an escape with
 // end of line, end of picture, a move, or a run of literal pixels. The decoder writes each pixel
 // at its row and column without a bound, so every pixel written must lie in the picture, in
-// the row the run started in, and name a colour of the palette.
-bool AreSoundRuns(PictureBytes& bytes, const Layout& layout) {
+// the row the run started in, and name a colour of the palette. Where the data ends when they are.
+std::optional<std::uint64_t> SoundRunsEnd(PictureBytes& bytes, const Layout& layout) {
   const bool fourBit = layout.compression == kRle4;
   const std::int64_t width = layout.width;
   const std::int64_t height = layout.height;
@@ -156,18 +157,18 @@ bool AreSoundRuns(PictureBytes& bytes, const Layout& layout) {
       const std::optional<std::uint8_t> first = data.Next();
       const std::optional<std::uint8_t> second = data.Next();
       if (!first || !second) {
-        return false;  // the decoder stops with an error
+        return std::nullopt;  // the decoder stops with an error
       }
       if (*first > 0) {
         // A run of one colour, or two alternating ones, cut at the row's end.
         const std::int64_t count = std::min<std::int64_t>(*first, width - column);
         if (row >= height) {
-          return false;
+          return std::nullopt;
         }
         const std::uint8_t high = fourBit ? static_cast<std::uint8_t>(*second >> 4) : *second;
         const std::uint8_t low = fourBit ? static_cast<std::uint8_t>(*second & 0x0F) : *second;
         if (!inPalette(high) || (count > 1 && !inPalette(low))) {
-          return false;
+          return std::nullopt;
         }
         column += count;
         continue;
@@ -177,12 +178,12 @@ bool AreSoundRuns(PictureBytes& bytes, const Layout& layout) {
           column = width;
         }
       } else if (*second == 1) {  // end of picture
-        return true;
+        return data.Position();
       } else if (*second == 2) {  // move right and up
         const std::optional<std::uint8_t> right = data.Next();
         const std::optional<std::uint8_t> up = data.Next();
         if (!right || !up) {
-          return false;
+          return std::nullopt;
         }
         column += *right;
         row += *up;
@@ -190,32 +191,32 @@ bool AreSoundRuns(PictureBytes& bytes, const Layout& layout) {
         const int count = *second;
         const int byteCount = fourBit ? (count + 1) / 2 : count;
         if (row >= height || column + count > width) {
-          return false;
+          return std::nullopt;
         }
         for (int i = 0; i < byteCount; ++i) {
           const std::optional<std::uint8_t> byte = data.Next();
           if (!byte) {
-            return false;
+            return std::nullopt;
           }
           const bool secondNibble = fourBit && 2 * i + 1 < count;
           if (!inPalette(fourBit ? static_cast<std::uint8_t>(*byte >> 4) : *byte) ||
               (secondNibble && !inPalette(static_cast<std::uint8_t>(*byte & 0x0F)))) {
-            return false;
+            return std::nullopt;
           }
         }
         if (byteCount % 2 != 0 && !data.Next()) {
-          return false;
+          return std::nullopt;
         }
         column += count;
       }
     }
   }
-  return true;
+  return data.Position();
 }
 
 // Uncompressed rows: the decoder fails when any pixel of them is missing, and looks every pixel
-// of a palette picture up in the palette.
-bool AreSoundRows(PictureBytes& bytes, const Layout& layout) {
+// of a palette picture up in the palette. Where the last row's pixels end when they are sound.
+std::optional<std::uint64_t> SoundRowsEnd(PictureBytes& bytes, const Layout& layout) {
   const std::uint64_t width = static_cast<std::uint64_t>(layout.width);
   const std::uint64_t height = static_cast<std::uint64_t>(layout.height);
   const std::uint64_t bits = static_cast<std::uint64_t>(layout.bitsPerPixel);
@@ -223,12 +224,12 @@ bool AreSoundRows(PictureBytes& bytes, const Layout& layout) {
   const std::uint64_t pixelBytes = (width * bits + 7) / 8;
   const std::uint64_t lastByte = layout.dataStart + (height - 1) * rowSize + pixelBytes - 1;
   if (!bytes.At(lastByte)) {
-    return false;
+    return std::nullopt;
   }
   const bool paletteCoversEveryIndex =
       layout.bitsPerPixel >= 16 || layout.colours >= (std::int64_t{1} << layout.bitsPerPixel);
   if (paletteCoversEveryIndex) {
-    return true;
+    return lastByte + 1;
   }
   const std::uint64_t perByte = 8 / bits;
   const std::uint8_t mask = static_cast<std::uint8_t>((1u << bits) - 1);
@@ -237,30 +238,32 @@ bool AreSoundRows(PictureBytes& bytes, const Layout& layout) {
     for (std::uint64_t column = 0; column < width;) {
       const std::optional<std::uint8_t> byte = data.Next();
       if (!byte) {
-        return false;
+        return std::nullopt;
       }
       for (std::uint64_t k = 0; k < perByte && column < width; ++k, ++column) {
         const auto shift = static_cast<unsigned>(8 - bits * (k + 1));
         if (((*byte >> shift) & mask) >= layout.colours) {
-          return false;
+          return std::nullopt;
         }
       }
     }
   }
-  return true;
+  return lastByte + 1;
 }
 
 }  // namespace
 
-bool IsSoundBmp(PictureBytes& bytes) {
+std::optional<std::uint64_t> SoundBmpDataEnd(PictureBytes& bytes) {
   const std::optional<Layout> layout = ReadLayout(bytes);
   if (!layout) {
-    return false;
+    return std::nullopt;
   }
   if (layout->compression == kRle8 || layout->compression == kRle4) {
-    return AreSoundRuns(bytes, *layout);
+    return SoundRunsEnd(bytes, *layout);
   }
-  return AreSoundRows(bytes, *layout);
+  return SoundRowsEnd(bytes, *layout);
 }
+
+bool IsSoundBmp(PictureBytes& bytes) { return SoundBmpDataEnd(bytes).has_value(); }
 
 }  // namespace wexolt::platform

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "platform/picture_bytes.h"
 
 namespace wexolt::platform {
@@ -11,5 +14,7 @@ namespace wexolt::platform {
 // or the picture, or a pixel names a colour beyond the palette. Also false for what the decoder
 // itself refuses (a bad header, data cut short), which gives no picture either way.
 bool IsSoundBmp(PictureBytes& bytes);
+// The same walk; where the pixel data that the decoder reads ends, from the picture's start.
+std::optional<std::uint64_t> SoundBmpDataEnd(PictureBytes& bytes);
 
 }  // namespace wexolt::platform

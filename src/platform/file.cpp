@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace wexolt::platform {
@@ -148,17 +149,29 @@ bool File::WriteAll(const char* data, std::size_t count) {
 bool File::WriteText(const char* data, std::size_t count) {
   std::array<char, kTextWindow> window;
   std::size_t used = 0;
-  for (std::size_t i = 0; i < count; ++i) {
+  const char* const end = data + count;
+  while (data < end) {
+    // The text up to and with the next line feed, as much of it as the window has room for
+    // besides the carriage return.
+    const auto left = static_cast<std::size_t>(end - data);
+    const void* lineFeed = std::memchr(data, '\n', left);
+    const std::size_t line =
+        lineFeed == nullptr ? left : static_cast<std::size_t>(static_cast<const char*>(lineFeed) - data) + 1;
     if (used + 2 > window.size()) {
       if (!WriteAll(window.data(), used)) {
         return false;
       }
       used = 0;
     }
-    if (data[i] == '\n') {
+    const std::size_t taken = std::min(line, window.size() - used - 1);
+    const bool endsLine = taken == line && lineFeed != nullptr;
+    std::memcpy(window.data() + used, data, endsLine ? taken - 1 : taken);
+    used += endsLine ? taken - 1 : taken;
+    if (endsLine) {
       window[used++] = '\r';
+      window[used++] = '\n';
     }
-    window[used++] = data[i];
+    data += taken;
   }
   return WriteAll(window.data(), used);
 }

@@ -183,6 +183,8 @@ class FileWriteStream final : public wxOutputStream {
 // Seen as the older version, which holds one picture only, the file costs one picture of memory.
 constexpr Overlay kSinglePictureGif{3, "87a"};
 
+constexpr std::size_t kDecodeWindow = 65536;
+
 // Decodes the open file as a picture of the format, once the checks before decoding passed. Call
 // within a LibraryCall.
 std::optional<wxImage> Decode(File& file, const Format& format) {
@@ -193,9 +195,11 @@ std::optional<wxImage> Decode(File& file, const Format& format) {
   FileReadStream stream(file, format.kind == PictureKind::kGif
                                   ? std::optional<Overlay>(kSinglePictureGif)
                                   : std::nullopt);
+  // Decoders ask for a few bytes at a time; a window keeps that from costing a read each.
+  wxBufferedInputStream buffered(stream, kDecodeWindow);
   wxImage image;
   image.SetLoadFlags(0);
-  if (!image.LoadFile(stream, format.type) || !image.IsOk()) {
+  if (!image.LoadFile(buffered, format.type) || !image.IsOk()) {
     return std::nullopt;
   }
   return image;
@@ -217,6 +221,32 @@ wxImage WithPalette(const wxImage& image) {
   }
   reduced.SetPalette(*ownedPalette);
   return reduced;
+}
+
+// JPEG holds no transparency, and its encoder takes the colour under a transparent pixel as it
+// is, often black: the picture is laid on white first, as a page shows it. Call within a
+// LibraryCall.
+wxImage OnWhite(const wxImage& image) {
+  if (!image.HasAlpha() && !image.HasMask()) {
+    return image;
+  }
+  wxImage flat = image.Copy();
+  // A mask colour becomes alpha 0 for the pixels of that colour.
+  if (!flat.HasAlpha()) {
+    flat.InitAlpha();
+  }
+  unsigned char* rgb = flat.GetData();
+  const unsigned char* alpha = flat.GetAlpha();
+  const std::size_t pixels =
+      static_cast<std::size_t>(flat.GetWidth()) * static_cast<std::size_t>(flat.GetHeight());
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const unsigned opacity = alpha[i];
+    for (std::size_t c = 3 * i; c < 3 * i + 3; ++c) {
+      rgb[c] = static_cast<unsigned char>((rgb[c] * opacity + 255 * (255 - opacity) + 127) / 255);
+    }
+  }
+  flat.ClearAlpha();
+  return flat;
 }
 
 }  // namespace
@@ -268,8 +298,12 @@ std::int32_t ImageControl::SaveImageFile(std::string_view path, std::int32_t for
   if (!picture_ || known == nullptr || !file.Open(path, OpenMode::kCreateReadWrite)) {
     return 0;
   }
-  const wxImage image =
-      known->kind == PictureKind::kGif ? WithPalette(picture_->image) : picture_->image;
+  wxImage image = picture_->image;
+  if (known->kind == PictureKind::kGif) {
+    image = WithPalette(image);
+  } else if (known->kind == PictureKind::kJpeg) {
+    image = OnWhite(image);
+  }
   FileWriteStream stream(file);
   const bool written = image.IsOk() && image.SaveFile(stream, known->type) && stream.IsOk();
   file.Close();

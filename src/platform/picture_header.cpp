@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "platform/bmp_structure.h"
+#include "platform/picture_end.h"
 
 namespace wexolt::platform {
 
@@ -169,24 +170,9 @@ std::optional<PictureHeader> ReadPng(PictureBytes& bytes) {
 
 // libpng passes over a chunk by reading it through, and the library's stream keeps answering
 // reads past the end of the file, so a length field of gigabytes costs that many reads. The
-// chunks are walked here by their lengths up to the end chunk, and the picture is refused when
-// one runs past the end or is longer than libpng allows: the decoder fails on those anyway.
-bool IsSoundPng(PictureBytes& bytes) {
-  constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFF;
-  constexpr std::uint64_t kChunkFraming = 12;  // length, type and check sum
-  std::uint64_t position = 8;
-  while (true) {
-    const std::optional<std::uint32_t> length = bytes.Be32(position);
-    if (!length || *length > kMaxChunkLength ||
-        position + kChunkFraming + *length > bytes.FrameLength()) {
-      return false;
-    }
-    if (bytes.Matches(position + 4, {'I', 'E', 'N', 'D'})) {
-      return true;
-    }
-    position += kChunkFraming + *length;
-  }
-}
+// picture is refused when a chunk before the end chunk runs past the end or is longer than libpng
+// allows: the decoder fails on those anyway.
+bool IsSoundPng(PictureBytes& bytes) { return PngLength(bytes).has_value(); }
 
 // Reads the codes of a GIF image's data, least significant bit first, across its sub-blocks, as
 // the decoder does: a zero-length sub-block ends the data.

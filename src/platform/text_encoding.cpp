@@ -123,7 +123,13 @@ void AppendUtf8(std::string& text, char32_t codePoint) {
 std::string Windows1252ToUtf8(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());
-  for (const char byte : bytes) AppendUtf8(text, Windows1252CodePoint(ByteOf(byte)));
+  for (const char byte : bytes) {
+    if (ByteOf(byte) < 0x80) {
+      text += byte;  // ASCII is the same in both
+    } else {
+      AppendUtf8(text, Windows1252CodePoint(ByteOf(byte)));
+    }
+  }
   return text;
 }
 
@@ -176,7 +182,9 @@ std::string Utf16LeToUtf8(const std::uint8_t* bytes, std::size_t count) {
     const char16_t unit = Utf16LeUnitAt(bytes, i);
     const bool pairFollows = IsHighSurrogate(unit) && i + 1 < unitCount &&
                              IsLowSurrogate(Utf16LeUnitAt(bytes, i + 1));
-    if (pairFollows) {
+    if (unit < 0x80) {
+      text += static_cast<char>(unit);  // ASCII is one byte of UTF-8
+    } else if (pairFollows) {
       ++i;
       AppendUtf8(text, CombineSurrogates(unit, Utf16LeUnitAt(bytes, i)));
     } else {

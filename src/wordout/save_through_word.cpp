@@ -53,9 +53,11 @@ std::string MakeRepairedDocName(std::string_view outputFolder, std::string_view 
 
 bool CDocxRepair::SaveThroughWord(std::string_view openPath, std::string_view savePath) {
   TerminateWord();
+  wordNotStarted = false;
   try {
     CWordApplication word;
     if (!word.CreateDispatch(kWordProgId)) {
+      wordNotStarted = true;
       return false;
     }
     CWordDocuments documents = word.GetDocuments();

@@ -25,6 +25,10 @@ struct CarvingBudget {
   // Bytes copied into carved scratch files: one 640 KiB carve for every 2.5 KiB of input.
   static constexpr std::uint64_t kCarvedBytesBase = 64ull << 20;
   static constexpr std::uint64_t kCarvedBytesPerByte = 256;
+  // What a carve is charged at least: a conversion costs about the same whatever the picture's
+  // size, so a flood of tiny pictures gets no more conversions than when every carve took
+  // 640 KiB.
+  static constexpr std::uint64_t kMinCarveCharge = 640ull << 10;
   // Pixels of the pictures handed to the image control, as their headers declare them: more
   // than one of the largest pictures decoded, and more than the most compressed real pictures
   // hold per byte.

@@ -89,7 +89,10 @@ std::int32_t CDocRepair::ReadDifatEntries(const std::int32_t* values, std::uint3
   for (std::uint32_t i = 0; i < count; ++i) {
     SetProgress(progressWnd, i, count);
     const std::int32_t value = values[i];
-    if (value > 0 && !(isDifatSector && i == compound_file::kNextDifatIndex) && list != nullptr) {
+    // Sector 0 means no sector, but for the header's first entry: many writers put the first
+    // FAT sector there.
+    const bool named = value > 0 || (value == 0 && !isDifatSector && i == 0);
+    if (named && !(isDifatSector && i == compound_file::kNextDifatIndex) && list != nullptr) {
       list->push_back(value);
     }
   }
@@ -137,11 +140,15 @@ bool CDocRepair::LoadFat() {
     SetProgress(progressWnd, k, fatSectors.size());
     const std::int32_t fatSector = fatSectors[k];
     // Entries past the file's sector count could only be asked for sectors beyond its end.
-    if (fatSector <= 0 || SectorOffset(fatSector) >= fileLength ||
+    if (fatSector < 0 || SectorOffset(fatSector) >= fileLength ||
         fatEntries.size() >= sectorCount) {
       continue;
     }
     const SectorValues values = ReadSectorValues(sourceFile, SectorOffset(fatSector));
+    // A wiped header names sector 0 as well, whatever it holds; a FAT sector there marks itself.
+    if (fatSector == 0 && values[0] != compound_file::kFatSectorMark) {
+      continue;
+    }
     AppendFatEntries(values.data(), kSectorSize, &fatEntries);
   }
   fatSectors.clear();

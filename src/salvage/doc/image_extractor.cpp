@@ -12,6 +12,7 @@
 #include "platform/image_control.h"
 #include "platform/path_text.h"
 #include "platform/picture_bytes.h"
+#include "platform/picture_end.h"
 #include "platform/picture_header.h"
 #include "platform/temp_folder.h"
 #include "salvage/doc/carving_budget.h"
@@ -68,18 +69,16 @@ std::string PicturesFolderOf(std::string_view outputFolder) {
   return platform::WithTrailingSeparator(outputFolder) + kDocPictureFolder;
 }
 
-// Copies the bytes from the hit on, up to the end of the source but no more than 640 KiB, into a
-// new carved file. False, skipping the hit, when the file cannot be created or the copy breaks
-// off; a broken copy is removed.
-bool CarvePicture(platform::File& source, std::uint64_t start, const std::string& carvedPath,
-                  std::vector<std::uint8_t>& buffer) {
+// Copies count bytes from the hit on into a new carved file, a window at a time. False, skipping
+// the hit, when the file cannot be created or the copy breaks off; a broken copy is removed.
+bool CarvePicture(platform::File& source, std::uint64_t start, std::uint64_t count,
+                  const std::string& carvedPath, std::vector<std::uint8_t>& buffer) {
   platform::RemoveFile(carvedPath);
   platform::File carved;
   if (!carved.Open(carvedPath, platform::OpenMode::kCreateNew)) {
     return false;
   }
-  const std::uint64_t length = source.Length();
-  std::uint64_t remaining = start < length ? std::min(length - start, kMaxCarvedBytes) : 0;
+  std::uint64_t remaining = count;
   buffer.resize(kCarveBlockSize);
   for (std::uint64_t from = start; remaining > 0;) {
     const std::size_t piece =
@@ -201,11 +200,13 @@ void CImageExtractor::ScanBlockForImages(const std::uint8_t* block, std::size_t 
   // Every position is tried, also inside a picture just carved: pictures nest and overlap.
   for (std::size_t p = 0; p < count - kUntestedBlockTail && run.cutLine.empty(); ++p) {
     const std::string_view extension = MatchPictureSignature(block + p);
-    if (extension.empty() || !Admit(run, offset + p, extension)) {
+    const std::optional<std::uint64_t> length =
+        extension.empty() ? std::nullopt : Admit(run, offset + p, extension);
+    if (!length) {
       continue;
     }
     const std::string carvedPath = temp + "temppic." + std::string(extension);
-    if (!CarvePicture(source, offset + p, carvedPath, copyBuffer)) {
+    if (!CarvePicture(source, offset + p, *length, carvedPath, copyBuffer)) {
       continue;
     }
     const std::string convertedPath = temp + "temppic2.Jpg";
@@ -257,13 +258,27 @@ CImageExtractor::Run& CImageExtractor::RunOver(platform::File& source) {
   return *run_;
 }
 
-bool CImageExtractor::Admit(Run& run, std::uint64_t start, std::string_view extension) {
+std::optional<std::uint64_t> CImageExtractor::Admit(Run& run, std::uint64_t start,
+                                                    std::string_view extension) {
   const std::optional<platform::PictureKind> kind = KindOfExtension(extension);
   if (!kind) {
-    return false;
+    return std::nullopt;
   }
-  const std::uint64_t length =
+  // Up to the picture's own end; the whole frame when its format cannot tell where that is.
+  const std::uint64_t frame =
       start < run.sourceLength ? std::min(run.sourceLength - start, kMaxCarvedBytes) : 0;
+  run.candidates.SetFrame(start, frame);
+  // Most hits are refused by their header alone, before any walk to their end.
+  const std::optional<platform::PictureHeader> declared =
+      platform::ReadPictureHeader(run.candidates, *kind);
+  if (!declared || declared->PixelCount() > platform::kMaxDecodedPixels) {
+    if (run.candidates.WorkCapReached()) {
+      run.cutLine = kCarvingWorkLimitLine;
+    }
+    return std::nullopt;
+  }
+  const std::uint64_t length = platform::PictureLength(run.candidates, *kind).value_or(frame);
+  // The checks then see what the decoder will see: the carved bytes.
   run.candidates.SetFrame(start, length);
   const std::optional<platform::PictureHeader> header =
       platform::CheckPicture(run.candidates, *kind);
@@ -271,15 +286,16 @@ bool CImageExtractor::Admit(Run& run, std::uint64_t start, std::string_view exte
     if (run.candidates.WorkCapReached()) {
       run.cutLine = kCarvingWorkLimitLine;
     }
-    return false;
+    return std::nullopt;
   }
-  if (length > run.budget.carvedBytes || header->PixelCount() > run.budget.decodedPixels) {
+  const std::uint64_t charge = std::max(length, CarvingBudget::kMinCarveCharge);
+  if (charge > run.budget.carvedBytes || header->PixelCount() > run.budget.decodedPixels) {
     run.cutLine = kCarvingWorkLimitLine;
-    return false;
+    return std::nullopt;
   }
-  run.budget.carvedBytes -= length;
+  run.budget.carvedBytes -= charge;
   run.budget.decodedPixels -= header->PixelCount();
-  return true;
+  return length;
 }
 
 bool CImageExtractor::AdmitStored(std::uint64_t size) {

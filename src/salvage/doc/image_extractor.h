@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,7 +36,8 @@ class CImageExtractor {
                      CAxImage* imageControl);
 
   // Tests every position of the block but its last 10 against the signatures and carves each
-  // hit that passes the checks, at most 640 KiB from the signature on, out of the source.
+  // hit that passes the checks out of the source: up to the picture's end as its format tells
+  // it, or up to the end of the source, within kMaxCarvedBytes.
   void ScanBlockForImages(const std::uint8_t* block, std::size_t count, std::uint64_t offset,
                           const std::string& picturesFolder, const std::string& tempFolder,
                           platform::File& source);
@@ -58,8 +60,9 @@ class CImageExtractor {
   // The source as the checks see it and what the carving of it has spent; made for the source
   // at the first scan.
   Run& RunOver(platform::File& source);
-  // Whether the hit passes the checks and fits the budget, which it is then charged to.
-  bool Admit(Run& run, std::uint64_t start, std::string_view extension);
+  // The length to carve when the hit passes the checks and fits the budget, which it is then
+  // charged to; nothing otherwise.
+  std::optional<std::uint64_t> Admit(Run& run, std::uint64_t start, std::string_view extension);
   // Whether a stored file of that size fits the budget, which it is then charged to.
   bool AdmitStored(std::uint64_t size);
 
@@ -70,8 +73,11 @@ class CImageExtractor {
 inline constexpr std::size_t kCarveBlockSize = 65536;
 // The last positions of a block that no signature test reaches.
 inline constexpr std::size_t kUntestedBlockTail = 10;
-// The most bytes carved for one hit: ten blocks.
-inline constexpr std::uint64_t kMaxCarvedBytes = 0xA0000;
+// The most bytes carved for one hit. A picture is carved up to its own end; this bounds a carve
+// whose end cannot be told and the scratch one carve takes. It holds any JPEG or PNG of the
+// largest size the control decodes at a common quality, and an uncompressed 24-bit BMP of 11
+// million pixels.
+inline constexpr std::uint64_t kMaxCarvedBytes = 32ull << 20;
 
 // 1 when the 8 bytes of the PNG signature stand at the position, else 0.
 int IsPngSignature(const std::uint8_t* bytes);

@@ -1,9 +1,15 @@
 #include "salvage/doc/raw_text_extraction.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/guid_name.h"
 #include "platform/report_windows.h"
@@ -67,19 +73,6 @@ Reading AnsiReading(std::span<const std::uint8_t> bytes) {
   return reading;
 }
 
-// The bytes as little-endian 16-bit units up to the first zero unit.
-Reading Utf16Reading(std::span<const std::uint8_t> bytes) {
-  Reading reading;
-  std::size_t at = 0;
-  while (at + 1 < bytes.size() && (bytes[at] != 0 || bytes[at + 1] != 0)) {
-    at += 2;
-  }
-  reading.byteCount = at;
-  reading.text = platform::Utf16LeToUtf8(bytes.data(), at);
-  reading.length = platform::CountCharacters(reading.text);
-  return reading;
-}
-
 Reading PackedReading(RawTextBlock block) {
   WorkCopy packed{};
   std::size_t used = 0;
@@ -93,19 +86,84 @@ Reading PackedReading(RawTextBlock block) {
 }
 
 bool IsBinaryBlock(RawTextBlock block) {
-  const auto window = block.subspan(kBinaryWindowFirst, kBinaryWindowLast - kBinaryWindowFirst + 1);
-  return std::any_of(window.begin(), window.end(), [](std::uint8_t byte) {
-    return byte >= kBinaryByteLow && byte <= kBinaryByteHigh;
-  });
+  // Every byte of the window is looked at, without stopping early, so the loop runs in vector
+  // registers.
+  bool found = false;
+  for (std::size_t i = kBinaryWindowFirst; i <= kBinaryWindowLast; ++i) {
+    found |= static_cast<std::uint8_t>(block[i] - kBinaryByteLow) <= kBinaryByteHigh - kBinaryByteLow;
+  }
+  return found;
 }
 
-bool StaysInText(std::uint8_t byte) {
+// The number of bytes before the first zero byte.
+std::size_t BytesBeforeZero(const std::uint8_t* bytes, std::size_t count) {
+  const void* zero = std::memchr(bytes, 0, count);
+  return zero == nullptr ? count : static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes);
+}
+
+// The characters of the UTF-16 reading of the copy and the bytes it spans, without forming its
+// text: a unit is a character, and so is a surrogate pair, counted as the conversion pairs them.
+struct WideMeasure {
+  std::size_t length = 0;
+  std::size_t byteCount = 0;
+};
+
+WideMeasure MeasureUtf16Reading(const WorkCopy& copy) {
+  std::size_t units = 0;
+  bool surrogates = false;
+#if defined(__SSE2__)
+  // Eight units at a time: where the first zero unit stands, and whether a surrogate comes
+  // before it. The two zero bytes after the block end every reading.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i surrogateBits = _mm_set1_epi16(static_cast<short>(0xF800));
+  const __m128i surrogateRange = _mm_set1_epi16(static_cast<short>(0xD800));
+  for (std::size_t at = 0;; at += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy.data() + at));
+    const auto zeroUnits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, zero)));
+    auto surrogateUnits = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi16(_mm_and_si128(chunk, surrogateBits), surrogateRange)));
+    if (zeroUnits != 0) {
+      const auto before = static_cast<unsigned>(std::countr_zero(zeroUnits));
+      surrogateUnits &= (1u << before) - 1;
+      surrogates |= surrogateUnits != 0;
+      units = (at + before) / 2;
+      break;
+    }
+    surrogates |= surrogateUnits != 0;
+    if (at + 16 >= kRawTextBlockSize) {
+      units = kRawTextBlockSize / 2;  // the zero unit is the one after the block
+      break;
+    }
+  }
+#else
+  while (copy[2 * units] != 0 || copy[2 * units + 1] != 0) {
+    surrogates |= (copy[2 * units + 1] & 0xF8) == 0xD8;
+    ++units;  // the two zero bytes after the block end every reading
+  }
+#endif
+  WideMeasure measure{units, 2 * units};
+  if (surrogates) {
+    measure.length = platform::CountCharacters(platform::Utf16LeToUtf8(copy.data(), 2 * units));
+  }
+  return measure;
+}
+
+// The number of bytes the packed reading keeps: 1 to 0xAF.
+std::size_t CountPackedBytes(RawTextBlock block) {
+  std::size_t count = 0;
+  for (const std::uint8_t byte : block) {
+    count += static_cast<std::uint8_t>(byte - 1) < kPackedByteHigh ? 1 : 0;
+  }
+  return count;
+}
+
+constexpr bool StaysInText(std::uint8_t byte) {
   return byte == 0 || byte == kTab || byte == kLineFeed || byte == kVerticalTab ||
          byte == kCarriageReturn || (byte >= kSpace && byte <= kLastPrintable);
 }
 
 // The controls a printable run keeps; any other byte below the space ends the run.
-bool StaysInRun(std::uint8_t byte) {
+constexpr bool StaysInRun(std::uint8_t byte) {
   return byte == kBell || byte == kTab || byte == kLineFeed || byte == kCarriageReturn ||
          byte == kSpace;
 }
@@ -124,12 +182,114 @@ void RemoveEvery(std::string& text, std::string_view part) {
   text = std::move(kept);
 }
 
+// One bit for each of 64 bytes: set where the byte equals the value.
+std::uint64_t ByteMask(const std::uint8_t* bytes, std::uint8_t value) {
+  std::uint64_t mask = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
+  for (unsigned k = 0; k < 4; ++k) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+    const auto equal = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
+    mask |= std::uint64_t{equal} << (16 * k);
+  }
+#else
+  for (unsigned k = 0; k < 64; ++k) {
+    mask |= std::uint64_t{bytes[k] == value} << k;
+  }
+#endif
+  return mask;
+}
+
+// One bit for each of 64 bytes: set where the byte is above the value.
+std::uint64_t AboveMask(const std::uint8_t* bytes, std::uint8_t value) {
+  std::uint64_t mask = 0;
+#if defined(__SSE2__)
+  // Signed comparison of bytes moved by 0x80 is the unsigned comparison of the bytes.
+  const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(value ^ 0x80));
+  for (unsigned k = 0; k < 4; ++k) {
+    const __m128i chunk = _mm_xor_si128(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k)), bias);
+    const auto above = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(chunk, limit)));
+    mask |= std::uint64_t{above} << (16 * k);
+  }
+#else
+  for (unsigned k = 0; k < 64; ++k) {
+    mask |= std::uint64_t{bytes[k] > value} << k;
+  }
+#endif
+  return mask;
+}
+
+// The collect pass of the printable runs, 64 bytes at a time: which bytes are appended follows
+// from bit masks, and the appended bytes go across in stretches. Returns how many were appended.
+std::size_t CollectRunBytes(const WorkCopy& copy, WorkCopy& runs) {
+  std::size_t write = 0;
+  bool started = false;          // a printable byte was appended: controls are appended too
+  bool afterControl = true;      // the byte before this word's first is a control, or none
+  std::uint64_t carry = 0;       // the last byte of the word before was a taken printable one
+  for (std::size_t w = 0; w < kRawTextBlockSize / 64; ++w) {
+    const std::uint8_t* bytes = copy.data() + 64 * w;
+    const std::uint64_t high = AboveMask(bytes, kLastPrintable);
+    const std::uint64_t control = ~AboveMask(bytes, kSpace);
+    const std::uint64_t printable = ~control & ~high;
+    // A stretch of printable bytes is taken when a control (or the block's start) stands right
+    // before it, and it runs on into the next word; after a byte above 126 nothing is taken up
+    // to the next control. Adding a stretch's first bit to the stretch carries through all of
+    // it, which marks it.
+    const std::uint64_t seeds = printable & ((control << 1) | (afterControl ? 1u : 0u));
+    const std::uint64_t partial = printable + seeds;
+    const std::uint64_t sum = partial + carry;
+    const std::uint64_t taken = printable & (sum ^ printable);
+    carry = partial < printable || sum < partial ? 1 : 0;
+    afterControl = (control >> 63) != 0;
+
+    std::uint64_t appended = taken | control;
+    if (!started) {
+      if (taken == 0) {
+        continue;  // controls before the first printable byte are ignored
+      }
+      appended &= ~std::uint64_t{0} << std::countr_zero(taken);
+      started = true;
+    }
+    while (appended != 0) {
+      const int first = std::countr_zero(appended);
+      const int length = std::countr_one(appended >> first);
+      std::memcpy(runs.data() + write, bytes + first, static_cast<std::size_t>(length));
+      write += static_cast<std::size_t>(length);
+      appended = length + first >= 64 ? 0 : appended & (~std::uint64_t{0} << (first + length));
+    }
+  }
+  // A control a run does not keep becomes the zero that ends the run. The appended bytes all
+  // lie below 127; past them the zeros stay zeros.
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const auto same = [](__m128i a, std::uint8_t b) {
+    return _mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(b)));
+  };
+  for (; k + 16 <= write + 15 && k + 16 <= kRawTextBlockSize; k += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(runs.data() + k));
+    const __m128i kept = _mm_or_si128(
+        _mm_or_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8(static_cast<char>(kSpace))),
+                     _mm_or_si128(same(chunk, kBell), same(chunk, kTab))),
+        _mm_or_si128(_mm_or_si128(same(chunk, kLineFeed), same(chunk, kCarriageReturn)),
+                     same(chunk, kSpace)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(runs.data() + k), _mm_and_si128(chunk, kept));
+  }
+#endif
+  for (; k < write; ++k) {
+    const std::uint8_t byte = runs[k];
+    runs[k] = byte > kSpace || StaysInRun(byte) ? byte : std::uint8_t{0};
+  }
+  return write;
+}
+
 // The readings of a run buffer from every position at once. The buffer holds only bytes below
 // 127, so the one-byte reading from a position has one character per byte up to the next zero
 // byte, and the UTF-16 reading one character per unit up to the next zero unit (two zero bytes)
-// at the same parity; a "?" or a space of a reading is such a byte or unit. Each table gives, for
-// a position, the first position at or after it (by bytes, or by units of the same parity) where
-// the thing stands, so that each position is judged in constant time, not by reading on from it.
+// at the same parity; a "?" or a space of a reading is such a byte or unit. One bit per position
+// marks where each of these stands, so that each position is judged by finding the next marked
+// bit, not by reading on from it.
 class RunReadings {
  public:
   struct Choice {
@@ -139,53 +299,120 @@ class RunReadings {
   };
 
   explicit RunReadings(const WorkCopy& runs) {
-    // Past the copy the bytes read as zeros, as the readings stop at its end.
-    const auto at = [&runs](std::size_t k) { return k < runs.size() ? runs[k] : std::uint8_t{0}; };
-    for (std::size_t j = kTableSize; j-- > 0;) {
-      const auto next = [&](const Table& table, std::size_t by) {
-        return j + by < kTableSize ? table[j + by] : kNowhere;
-      };
-      zeroByte_[j] = at(j) == 0 ? Here(j) : next(zeroByte_, 1);
-      spaceByte_[j] = at(j) == kSpace ? Here(j) : next(spaceByte_, 1);
-      doubleQuestionByte_[j] = at(j) == '?' && at(j + 1) == '?' ? Here(j) : next(doubleQuestionByte_, 1);
-      const bool zeroUnit = at(j) == 0 && at(j + 1) == 0;
-      const bool questionUnit = at(j) == '?' && at(j + 1) == 0;
-      const bool nextQuestionUnit = at(j + 2) == '?' && at(j + 3) == 0;
-      zeroUnit_[j] = zeroUnit ? Here(j) : next(zeroUnit_, 2);
-      spaceUnit_[j] = at(j) == kSpace && at(j + 1) == 0 ? Here(j) : next(spaceUnit_, 2);
-      doubleQuestionUnit_[j] =
-          questionUnit && nextQuestionUnit ? Here(j) : next(doubleQuestionUnit_, 2);
+    Row zero{};
+    Row space{};
+    Row question{};
+    for (std::size_t w = 0; w < kRawTextBlockSize / 64; ++w) {
+      zero[w] = ByteMask(runs.data() + 64 * w, 0);
+      space[w] = ByteMask(runs.data() + 64 * w, kSpace);
+      question[w] = ByteMask(runs.data() + 64 * w, '?');
+    }
+    // Past the block the copy ends in zeros, and so do the readings.
+    zero[kRowWords - 1] = ~std::uint64_t{0};
+    const Row zeroAfter = Shifted(zero, 1);
+    const Row questionUnit = And(question, zeroAfter);
+    zeroByte_ = Marks(zero);
+    spaceByte_ = Marks(space);
+    doubleQuestionByte_ = Marks(And(question, Shifted(question, 1)));
+    for (std::size_t parity = 0; parity < 2; ++parity) {
+      const Row onParity = Filled(parity == 0 ? kEvenBits : ~kEvenBits);
+      zeroUnit_[parity] = Marks(And(And(zero, zeroAfter), onParity));
+      spaceUnit_[parity] = Marks(And(And(space, zeroAfter), onParity));
+      doubleQuestionUnit_[parity] =
+          Marks(And(And(questionUnit, Shifted(questionUnit, 2)), onParity));
     }
   }
 
   // The reading taken from position i (below the block's end, at a nonzero byte) and whether it
-  // is kept: more than two characters, no "??" and a space.
+  // is kept: more than two characters, no "??" and a space. The longer reading is judged first,
+  // the UTF-16 one on a tie; when it is refused, the one-byte reading is judged in its place.
   Choice From(std::size_t i) const {
-    const std::size_t ansiEnd = zeroByte_[i];
-    const std::size_t wideEnd = zeroUnit_[i];
+    const std::size_t parity = i % 2;
+    const std::size_t ansiEnd = zeroByte_.NextAt(i);
+    const std::size_t wideEnd = zeroUnit_[parity].NextAt(i);
     const std::size_t ansiLength = ansiEnd - i;
     const std::size_t wideLength = (wideEnd - i) / 2;
+    const auto ansiKept = [&] {
+      return ansiLength > 2 && doubleQuestionByte_.NextAt(i) >= ansiEnd &&
+             spaceByte_.NextAt(i) < ansiEnd;
+    };
     if (ansiLength > wideLength) {
-      return {ansiLength > 2 && doubleQuestionByte_[i] >= ansiEnd && spaceByte_[i] < ansiEnd,
-              ansiEnd, 1};
+      return {ansiKept(), ansiEnd, 1};
     }
-    return {wideLength > 2 && doubleQuestionUnit_[i] >= wideEnd && spaceUnit_[i] < wideEnd,
-            wideEnd, 2};
+    const bool wideKept = wideLength > 2 && doubleQuestionUnit_[parity].NextAt(i) >= wideEnd &&
+                          spaceUnit_[parity].NextAt(i) < wideEnd;
+    if (wideKept) {
+      return {true, wideEnd, 2};
+    }
+    // A refused UTF-16 reading leaves the one-byte reading of the same bytes to be judged, so
+    // that the run keeps its first character.
+    return {ansiKept(), ansiEnd, 1};
   }
 
  private:
-  // Two positions past the copy, where every reading has ended.
-  static constexpr std::size_t kTableSize = kWorkCopySize + 2;
-  static constexpr std::uint16_t kNowhere = 0xFFFF;
-  using Table = std::array<std::uint16_t, kTableSize>;
-  static std::uint16_t Here(std::size_t j) { return static_cast<std::uint16_t>(j); }
+  // The block and the two zero bytes after it, in whole words of one bit per position.
+  static constexpr std::size_t kRowWords = kRawTextBlockSize / 64 + 1;
+  static constexpr std::size_t kNowhere = 64 * kRowWords;
+  static constexpr std::uint64_t kEvenBits = 0x5555555555555555;
+  using Row = std::array<std::uint64_t, kRowWords>;
 
-  Table zeroByte_{};
-  Table spaceByte_{};
-  Table doubleQuestionByte_{};
-  Table zeroUnit_{};
-  Table spaceUnit_{};
-  Table doubleQuestionUnit_{};
+  // Marked positions, with the first marked one from each word on, so that the next mark after
+  // any position is found in constant time.
+  struct Marks {
+    Marks() = default;
+    explicit Marks(const Row& row) : bits(row) {
+      firstFromWord[kRowWords] = kNowhere;
+      for (std::size_t w = kRowWords; w-- > 0;) {
+        firstFromWord[w] = bits[w] != 0 ? 64 * w + static_cast<std::size_t>(std::countr_zero(bits[w]))
+                                        : firstFromWord[w + 1];
+      }
+    }
+
+    std::size_t NextAt(std::size_t from) const {
+      const std::size_t w = from / 64;
+      const std::uint64_t rest = bits[w] & (~std::uint64_t{0} << (from % 64));
+      return rest != 0 ? 64 * w + static_cast<std::size_t>(std::countr_zero(rest))
+                       : firstFromWord[w + 1];
+    }
+
+    Row bits{};
+    std::array<std::size_t, kRowWords + 1> firstFromWord{};
+  };
+
+  // Bit j of the result is bit j + by of the row (by from 1 to 63); past the row the bits are
+  // clear.
+  static Row Shifted(const Row& row, unsigned by) {
+    Row shifted{};
+    for (std::size_t w = 0; w < kRowWords; ++w) {
+      shifted[w] = row[w] >> by;
+      if (w + 1 < kRowWords) {
+        shifted[w] |= row[w + 1] << (64 - by);
+      }
+    }
+    return shifted;
+  }
+
+  static Row And(const Row& a, const Row& b) {
+    Row both{};
+    for (std::size_t w = 0; w < kRowWords; ++w) {
+      both[w] = a[w] & b[w];
+    }
+    return both;
+  }
+
+  static Row Filled(std::uint64_t word) {
+    Row row;
+    row.fill(word);
+    return row;
+  }
+
+  Marks zeroByte_;
+  Marks spaceByte_;
+  Marks doubleQuestionByte_;
+  // Units start at positions of one parity: one set of marks for each.
+  std::array<Marks, 2> zeroUnit_;
+  std::array<Marks, 2> spaceUnit_;
+  std::array<Marks, 2> doubleQuestionUnit_;
 };
 
 }  // namespace
@@ -199,9 +426,26 @@ void CleanControlBytes(WorkCopy& copy) {
   if (IsUniformBlock(BlockOf(copy))) {
     return;
   }
+  // Every byte but the bell by a table; the bells after, from the left, since a bell pair is
+  // judged by the byte after the first bell as it was.
+  static constexpr std::array<std::uint8_t, 256> kCleaned = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+      const auto value = static_cast<std::uint8_t>(byte);
+      table[byte] = StaysInText(value) || value == kBell ? value : kSpace;
+    }
+    return table;
+  }();
+  const bool hasBell =
+      std::memchr(copy.data(), kBell, kRawTextBlockSize) != nullptr;
   for (std::size_t i = 0; i < kRawTextBlockSize; ++i) {
-    const std::uint8_t byte = copy[i];
-    if (byte == kBell) {
+    copy[i] = kCleaned[copy[i]];
+  }
+  if (!hasBell) {
+    return;
+  }
+  for (std::size_t i = 0; i < kRawTextBlockSize; ++i) {
+    if (copy[i] == kBell) {
       // At the last byte the one after it is the first zero past the block.
       if (copy[i + 1] == kBell) {
         copy[i] = kLineFeed;
@@ -209,8 +453,6 @@ void CleanControlBytes(WorkCopy& copy) {
       } else {
         copy[i] = kTab;
       }
-    } else if (!StaysInText(byte)) {
-      copy[i] = kSpace;
     }
   }
 }
@@ -221,23 +463,7 @@ void CollectPrintableRuns(WorkCopy& copy) {
   // Collect: printable bytes, and after the first of them the controls a run keeps; any other
   // control ends a run with a zero byte.
   WorkCopy runs{};
-  std::size_t write = 0;
-  for (std::size_t i = 0; i < kRawTextBlockSize;) {
-    const std::uint8_t byte = copy[i];
-    if (byte > kLastPrintable) {
-      // A byte above 126 drops the printable bytes that follow it; the run goes on after them.
-      while (i < kRawTextBlockSize && copy[i] > kSpace) {
-        ++i;
-      }
-      continue;
-    }
-    if (byte > kSpace) {
-      runs[write++] = byte;
-    } else if (write > 0) {
-      runs[write++] = StaysInRun(byte) ? byte : std::uint8_t{0};
-    }
-    ++i;
-  }
+  const std::size_t write = CollectRunBytes(copy, runs);
 
   // Choose: from each position, the longer of the one-byte and the UTF-16 reading, kept when it
   // reads as words. Every byte of a run lies below 127, so each character is one byte or one
@@ -250,7 +476,7 @@ void CollectPrintableRuns(WorkCopy& copy) {
       chosen[chosenCount++] = byte;
     }
   };
-  for (std::size_t i = 0; i < kRawTextBlockSize;) {
+  for (std::size_t i = 0; i < write;) {
     if (runs[i] == 0) {
       ++i;
       continue;
@@ -261,8 +487,14 @@ void CollectPrintableRuns(WorkCopy& copy) {
       continue;
     }
     append(kSpace);
-    for (std::size_t k = i; k < choice.end; k += choice.step) {
-      append(runs[k]);
+    if (choice.step == 1) {
+      const std::size_t count = std::min(choice.end - i, chosen.size() - chosenCount);
+      std::memcpy(chosen.data() + chosenCount, runs.data() + i, count);
+      chosenCount += count;
+    } else {
+      for (std::size_t k = i; k < choice.end; k += choice.step) {
+        append(runs[k]);
+      }
     }
     i = choice.end + 1;
   }
@@ -272,44 +504,76 @@ void CollectPrintableRuns(WorkCopy& copy) {
   std::copy_n(chosen.begin(), chosenCount, copy.begin());
 }
 
-std::string ExtractBlockText(RawTextBlock block, int flag) {
+namespace {
+
+// Appends the text of one block; a cleaned or collected copy holds bytes below 128 only, so its
+// one-byte reading is its bytes as they are.
+void AppendBlockText(RawTextBlock block, int flag, std::string& out) {
   if (IsUniformBlock(block)) {
-    return {};
+    return;
   }
   WorkCopy copy = MakeWorkCopy(block);
   if (IsBinaryBlock(block)) {
     if (flag == 0) {
-      return {};
+      return;
     }
     CollectPrintableRuns(copy);
-    return AnsiReading(copy).text;
+    out.append(reinterpret_cast<const char*>(copy.data()), BytesBeforeZero(copy.data(), kWorkCopySize));
+    return;
   }
-  Reading wide = Utf16Reading(copy);
-  Reading packed = PackedReading(block);
-  CleanControlBytes(copy);
-  Reading ansi = AnsiReading(copy);
+  // The lengths decide; only the reading taken is formed. Every byte of the one-byte reading and
+  // of the packed one is a character.
+  const WideMeasure wide = MeasureUtf16Reading(copy);
+  const std::size_t packedLength = CountPackedBytes(block);
+  const std::size_t ansiLength = BytesBeforeZero(copy.data(), kRawTextBlockSize);
   // The one-byte reading wins every tie, and the UTF-16 reading a tie with the packed one.
-  if (packed.length > ansi.length && packed.length > wide.length) {
-    return std::move(packed.text);
+  if (packedLength > ansiLength && packedLength > wide.length) {
+    out += PackedReading(block).text;
+  } else if (wide.length > ansiLength) {
+    out += platform::Utf16LeToUtf8(copy.data(), wide.byteCount);
+  } else {
+    CleanControlBytes(copy);
+    out.append(reinterpret_cast<const char*>(copy.data()), ansiLength);
   }
-  if (wide.length > ansi.length) {
-    return std::move(wide.text);
+}
+
+// Takes every "]", backspace and marker out of the text from `from` on, in that order: "]" goes
+// first, since it may split the marker.
+void RemoveUnwanted(std::string& text, std::size_t from) {
+  const std::string_view tail = std::string_view(text).substr(from);
+  // The marker starts with "~": without any of these three there is nothing to take out.
+  if (tail.find(']') == std::string_view::npos && tail.find('\b') == std::string_view::npos &&
+      tail.find('~') == std::string_view::npos) {
+    return;
   }
-  return std::move(ansi.text);
+  std::string block = text.substr(from);
+  RemoveEvery(block, "]");
+  RemoveEvery(block, "\b");
+  RemoveEvery(block, kMarker);
+  text.replace(from, std::string::npos, block);
+}
+
+}  // namespace
+
+std::string ExtractBlockText(RawTextBlock block, int flag) {
+  std::string text;
+  AppendBlockText(block, flag, text);
+  return text;
 }
 
 void ExtractBufferText(std::span<const std::uint8_t> bytes, int flag, platform::File& file) {
+  std::string text;
+  text.reserve(bytes.size());
   for (std::size_t offset = 0; bytes.size() - offset >= kRawTextBlockSize;
        offset += kRawTextBlockSize) {
-    std::string text = ExtractBlockText(bytes.subspan(offset).first<kRawTextBlockSize>(), flag);
-    // "]" goes first: it may split the marker.
-    RemoveEvery(text, "]");
-    RemoveEvery(text, "\b");
-    RemoveEvery(text, kMarker);
-    if (!text.empty()) {
-      // A failed write loses this block's text only; what was written before stays.
-      static_cast<void>(file.Write(text));
-    }
+    const std::size_t start = text.size();
+    AppendBlockText(bytes.subspan(offset).first<kRawTextBlockSize>(), flag, text);
+    RemoveUnwanted(text, start);
+  }
+  if (!text.empty()) {
+    // The texts of the buffer's blocks go out in one write; a failed write loses them only, and
+    // what was written before stays.
+    static_cast<void>(file.Write(text));
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -21,6 +22,18 @@ class BufferedWriter {
       Flush();
     }
     pending_.push_back(byte);
+  }
+
+  void Put(const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+      if (pending_.size() >= kPieceSize) {
+        Flush();
+      }
+      const std::size_t taken = std::min(count, kPieceSize - pending_.size());
+      pending_.insert(pending_.end(), bytes, bytes + taken);
+      bytes += taken;
+      count -= taken;
+    }
   }
 
   // Writes what is waiting; false when a write failed, now or before.

@@ -98,6 +98,8 @@ class CDocxRepair {
   platform::ProgressBar* progressWnd = nullptr;
   // The input's extension, dot included, such as ".docx".
   std::string extension;
+  // Whether the last save through the word processor found none that could be started.
+  bool wordNotStarted = false;
   // The per-file output folder as the repair routine received it.
   std::string outputFolder;
   // What the carved entries may still write, and whether one was cut short.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -246,17 +247,17 @@ bool EnterFolder(std::string_view folder, std::vector<WalkLevel>* levels) {
 
 }  // namespace
 
-int AddFolderToZip(zipFile handle, std::string_view folder, std::string_view baseFolder) {
-  const std::string base = platform::WithTrailingSeparator(baseFolder);
-  std::vector<std::uint8_t> window(kReadWindow);
-  EntryDeflater deflater;
-  if (!deflater.Ready()) {
-    return 0;
-  }
-  // Depth first over an explicit stack: a sub-folder's files go in where the listing meets it.
+namespace {
+
+// Hands every plain file under the folder to visit, depth first in listing order; links and
+// other special files are passed over, never followed. False when a listing failed or visit
+// returned false, which stops the walk there.
+bool ForEachFolderFile(std::string_view folder,
+                       const std::function<bool(const std::string&)>& visit) {
+  // Depth first over an explicit stack: a sub-folder's files come where the listing meets it.
   std::vector<WalkLevel> levels;
   if (!EnterFolder(folder, &levels)) {
-    return 0;
+    return false;
   }
   while (!levels.empty()) {
     WalkLevel& level = levels.back();
@@ -269,15 +270,13 @@ int AddFolderToZip(zipFile handle, std::string_view folder, std::string_view bas
     switch (entry.kind) {
       case platform::EntryKind::kFolder:
         if (!EnterFolder(path, &levels)) {
-          return 0;
+          return false;
         }
         break;
       case platform::EntryKind::kFile:
-        if (AddFileToZip(handle, path, EntryName(path, base), window, deflater) != ZIP_OK) {
-          return 0;
+        if (!visit(path)) {
+          return false;
         }
-        // Files extracted read-only go into the next package with normal attributes.
-        platform::ClearAttributes(path);
         break;
       case platform::EntryKind::kLink:
       case platform::EntryKind::kOther:
@@ -285,7 +284,34 @@ int AddFolderToZip(zipFile handle, std::string_view folder, std::string_view bas
         break;
     }
   }
-  return 1;
+  return true;
+}
+
+}  // namespace
+
+int AddFolderToZip(zipFile handle, std::string_view folder, std::string_view baseFolder) {
+  const std::string base = platform::WithTrailingSeparator(baseFolder);
+  std::vector<std::uint8_t> window(kReadWindow);
+  EntryDeflater deflater;
+  if (!deflater.Ready()) {
+    return 0;
+  }
+  const bool walked = ForEachFolderFile(folder, [&](const std::string& path) {
+    if (AddFileToZip(handle, path, EntryName(path, base), window, deflater) != ZIP_OK) {
+      return false;
+    }
+    // Files extracted read-only go into the next package with normal attributes.
+    platform::ClearAttributes(path);
+    return true;
+  });
+  return walked ? 1 : 0;
+}
+
+void MakeFolderFilesWritable(std::string_view folder) {
+  ForEachFolderFile(folder, [](const std::string& path) {
+    platform::ClearAttributes(path);
+    return true;
+  });
 }
 
 bool CDocxRepair::ZipFolder(std::string_view packageFolder, std::string_view packagePath) {

@@ -12,4 +12,8 @@ namespace wexolt {
 // folder was walked to its end; 0 when a listing or an add failed, which stops the walk there.
 int AddFolderToZip(zipFile handle, std::string_view folder, std::string_view baseFolder);
 
+// Makes every plain file under the folder writable, walking it as AddFolderToZip does: what a
+// re-zip of the folder leaves when no package is wanted.
+void MakeFolderFilesWritable(std::string_view folder);
+
 }  // namespace wexolt

@@ -13,6 +13,7 @@
 #include "platform/path_text.h"
 #include "salvage/doc/folder_utils.h"
 #include "salvage/docx/docx_repair.h"
+#include "salvage/docx/folder_zip.h"
 #include "salvage/picture_folders.h"
 #include "wordout/save_through_word.h"
 
@@ -105,12 +106,24 @@ bool CDocxRepair::RepairPackage(std::string_view sourcePath, std::string_view ou
       ShowStatusText("Extracting file content Done..");
       ShowStatusText("Making new file..");
       ShowStatusText("Making New content file..");
-      ZipFolder(packageFolder, firstPackage);
+      // The scratch packages are for the word processor alone, which is given them only while
+      // nothing was saved. When the input itself was saved, or no word processor could be
+      // started for it, they are not written: deflating a large package twice would be most of
+      // the time the file takes, for nothing. Its files are still made writable, as a re-zip
+      // leaves them.
+      const bool packagesWanted = !saved && !wordNotStarted;
+      if (packagesWanted) {
+        ZipFolder(packageFolder, firstPackage);
+      } else {
+        MakeFolderFilesWritable(packageFolder);
+      }
       MovePictures(packageFolder, output);
 
       ShowStatusText("Making New content file (Second attempt)..");
       RebuildFixedParts(packageFolder);
-      ZipFolder(packageFolder, secondPackage);
+      if (packagesWanted) {
+        ZipFolder(packageFolder, secondPackage);
+      }
 
       ShowStatusText("Extracting Text..");
       const std::string textPath = ExtractXmlText(packageFolder + "word/document.xml");

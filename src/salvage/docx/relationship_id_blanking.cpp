@@ -1,5 +1,6 @@
 #include "salvage/docx/docx_repair.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,8 +29,9 @@ constexpr std::uint8_t kQuote = '"';
 constexpr std::string_view kRelationshipIdMarker = "r:id=\"";
 constexpr std::string_view kEmbedMarker = "embed=\"";
 
-// The rewritten part is first copied to this name beside the part and then renamed over it, so
-// that the part is always whole: the old one or the new one.
+// Where the rewritten part cannot simply be renamed into place, it is first copied to this name
+// beside the part and then renamed over it, so that the part is always whole: the old one or the
+// new one.
 constexpr std::string_view kReplacementSuffix = ".rewritten~";
 
 // Reads a part through a window of its own from any position on. A read that comes back short
@@ -129,6 +131,9 @@ class MarkerMatcher {
   }
 
   void Reset() { matched_ = 0; }
+  // True when no part of the marker has been matched.
+  bool Idle() const { return matched_ == 0; }
+  std::string_view Marker() const { return marker_; }
 
  private:
   std::string_view marker_;
@@ -162,6 +167,21 @@ std::optional<std::uint64_t> FindQuoteOnLine(const PartReader& reader, PartReade
   return std::nullopt;
 }
 
+// How many of the buffered bytes, from the first on, hold neither a line end nor the start of a
+// marker (when one is still looked for), so that they can be copied as they are. A marker that
+// may run past the buffered bytes is left to be matched byte by byte.
+std::size_t PlainSpan(std::span<const std::uint8_t> buffered, std::string_view marker,
+                      bool lookingForMarker) {
+  const std::string_view bytes(reinterpret_cast<const char*>(buffered.data()), buffered.size());
+  std::size_t plain = std::min(bytes.find('\n'), bytes.find('\r'));
+  if (lookingForMarker) {
+    const std::size_t matchable =
+        bytes.size() >= marker.size() ? bytes.size() - marker.size() + 1 : 0;
+    plain = std::min({plain, bytes.find(marker), matchable});
+  }
+  return std::min(plain, bytes.size());
+}
+
 // Writes the part's lines one after the other without their line ends (a line feed, with a
 // carriage return right before it), the value behind the first marker of each line emptied when
 // a double quote on that line closes it. One progress step per line. False when a read or a
@@ -177,7 +197,21 @@ bool WriteJoinedLines(platform::File& part, BufferedWriter& writer, std::string_
   // A carriage return waits for the next byte: before a line feed it goes with the line end.
   bool heldCarriageReturn = false;
   std::uint8_t byte = 0;
-  while (!writer.Failed() && reader.Next(byte)) {
+  while (!writer.Failed()) {
+    // Inside a line, with nothing held and no marker partly matched, the bytes up to the next
+    // line end or marker go across in one piece.
+    if (inLine && !heldCarriageReturn && (markerHandled || matcher.Idle())) {
+      const std::span<const std::uint8_t> buffered = reader.Buffered();
+      const std::size_t plain = PlainSpan(buffered, matcher.Marker(), !markerHandled);
+      if (plain > 0) {
+        writer.Put(buffered.data(), plain);
+        reader.SkipTo(reader.Position() + plain);
+        continue;
+      }
+    }
+    if (!reader.Next(byte)) {
+      break;
+    }
     if (!inLine) {
       inLine = true;
       if (progress != nullptr) {
@@ -220,11 +254,16 @@ bool HasLength(const std::string& path, std::uint64_t length) {
   return file.Open(path, platform::OpenMode::kRead) && file.Length() == length;
 }
 
-// Puts a whole copy of the rewritten part in the part's place; the part stays as it was when
-// that cannot be done.
+// Puts the rewritten part, or a whole copy of it, in the part's place; the part stays as it was
+// when that cannot be done.
 void ReplacePart(const std::string& rewrittenPath, std::string_view partPath,
                  std::uint64_t length) {
   const std::string part(partPath);
+  // Both lie in the private temporary folder, so the rewritten file itself can usually take the
+  // part's place without a copy of a part that may be large.
+  if (HasLength(rewrittenPath, length) && std::rename(rewrittenPath.c_str(), part.c_str()) == 0) {
+    return;
+  }
   const std::string replacement = part + std::string(kReplacementSuffix);
   ClearAttributesAndRemove(replacement, true);
   if (!platform::CopyFile(rewrittenPath, replacement, true) || !HasLength(replacement, length) ||

@@ -116,12 +116,15 @@ TEST_F(CompoundFileReaderTest, ReadDifatEntriesListsSectorNumbersButNotTheDifatL
   EXPECT_EQ(repair_.ReadDifatEntries(difatSector.data(), 512, &list), 9);
   EXPECT_EQ(list, (std::vector<std::int32_t>{1, 5, 7}));
 
-  // In the header's array the last entry is a FAT sector like the others.
+  // In the header's array the last entry is a FAT sector like the others, and the first names
+  // sector 0 too; a later 0 names none.
   std::vector<std::int32_t> headerArray(109, kFree);
+  headerArray[0] = 0;
+  headerArray[5] = 0;
   headerArray[108] = 4;
   list.clear();
   EXPECT_EQ(repair_.ReadDifatEntries(headerArray.data(), 436, &list), 4);
-  EXPECT_EQ(list, (std::vector<std::int32_t>{4}));
+  EXPECT_EQ(list, (std::vector<std::int32_t>{0, 4}));
 
   std::vector<int> expected;
   for (int i = 0; i < 128; ++i) {
@@ -192,7 +195,8 @@ TEST_F(CompoundFileReaderTest, LoadFatTakesFatSectorsFromHeaderAndDifatChain) {
   const std::size_t cutLength = length + 100;  // sector 299 holds 100 bytes
   // clang-format off
   const std::vector<FatListCase> cases = {
-      {"sector 0 counts as no sector", length, {0, 40}, kEnd, {}, {40}},
+      {"a sector 0 that does not mark itself is no FAT sector", length, {0, 40}, kEnd, {},
+       {40}},
       {"special and negative numbers are passed over", length, {-4, 7, -3, kSmallest, 8}, kEnd,
        {}, {7, 8}},
       {"sectors at or beyond the end leave no placeholder", length,
@@ -233,6 +237,42 @@ TEST_F(CompoundFileReaderTest, LoadFatTakesFatSectorsFromHeaderAndDifatChain) {
     ASSERT_TRUE(engine.LoadFat());
     EXPECT_EQ(engine.fatEntries, FatOf(file, c.loaded));
     EXPECT_TRUE(engine.fatSectors.empty());
+  }
+}
+
+// Many writers put the first FAT sector at sector 0; that sector marks itself as a FAT sector.
+// Elsewhere 0 names no sector, and a wiped header's zeros take nothing else for a FAT.
+TEST_F(CompoundFileReaderTest, LoadFatTakesSectorZeroOnlyAsTheHeadersFirstFatSector) {
+  const struct {
+    const char* name;
+    bool wipedHeader;
+    std::vector<std::int32_t> headerDifat;
+    bool sectorZeroMarked;
+    std::vector<std::int32_t> loaded;
+  } cases[] = {
+      {"first in the header's array", false, {0}, true, {0}},
+      {"first of two", false, {0, 40}, true, {0, 40}},
+      {"second of two", false, {40, 0}, true, {40}},
+      {"a wiped header over a FAT sector at 0", true, {}, true, {0}},
+      {"a wiped header over another sector at 0", true, {}, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CompoundFileBuilder file(200 * kSector);  // room for the FAT of two FAT sectors
+    if (c.wipedHeader) {
+      file.ZeroHeader();
+    }
+    for (std::uint32_t i = 0; i < c.headerDifat.size(); ++i) {
+      file.SetHeaderDifat(i, c.headerDifat[i]);
+    }
+    if (c.sectorZeroMarked) {
+      file.SetSectorInt32(0, 0, layout::kFatSectorMark);
+    }
+    CDocRepair engine;
+    Open(engine, file.Bytes());
+
+    ASSERT_TRUE(engine.LoadFat());
+    EXPECT_EQ(engine.fatEntries, FatOf(file, c.loaded));
   }
 }
 

@@ -241,6 +241,118 @@ TEST_F(RepairRoutineTest, TheDirectoryTheHeaderNamesIsRebuiltWithoutASearch) {
   EXPECT_TRUE(names.empty());
 }
 
+// Sound files whose FAT starts at sector 0, as many writers place it; the directory is in
+// sector 1 and the three streams' sectors are interleaved, so that only a FAT read whole gives
+// their chains. Each stream is longer than its blank counterpart, so the rebuilt stream is the
+// salvaged one alone.
+TEST_F(RepairRoutineTest, StreamsOfAFileWhoseFatStartsAtSectorZeroAreRebuiltAsTheyWere) {
+  const struct {
+    const char* name;
+    std::vector<std::int32_t> fatSectors;
+    std::int32_t firstDataSector;
+  } layouts[] = {
+      {"one FAT sector, at sector 0", {0}, 2},
+      {"FAT sectors 0 and 160, chains across both", {0, 160}, 120},
+  };
+  const std::vector<std::pair<std::string, std::size_t>> streams = {
+      {"WordDocument", 10}, {"1Table", 16}, {"Data", 9}};  // sectors each
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    std::vector<std::vector<std::int32_t>> chains(streams.size());
+    std::int32_t next = layout.firstDataSector;
+    for (std::size_t placed = 0; placed < 35;) {
+      for (std::size_t i = 0; i < streams.size(); ++i) {
+        if (chains[i].size() < streams[i].second) {
+          chains[i].push_back(next++);
+          ++placed;
+        }
+      }
+    }
+    const std::int32_t sectors = std::max(next, layout.fatSectors.back() + 1);
+    CompoundFileBuilder file(CompoundFileBuilder::OffsetOf(sectors));
+    const auto setFat = [&](std::int32_t sector, std::int32_t value) {
+      const auto index = static_cast<std::size_t>(sector);
+      file.SetSectorInt32(layout.fatSectors[index / 128], static_cast<std::uint32_t>(index % 128),
+                          value);
+    };
+    for (std::size_t k = 0; k < layout.fatSectors.size(); ++k) {
+      file.FillSectorInt32(layout.fatSectors[k], -1);
+      file.SetHeaderDifat(static_cast<std::uint32_t>(k), layout.fatSectors[k]);
+    }
+    for (const std::int32_t fatSector : layout.fatSectors) {
+      setFat(fatSector, compound_file::kFatSectorMark);
+    }
+    setFat(1, kEnd);
+    file.SetHeaderInt32(compound_file::kFatSectorCountOffset,
+                        static_cast<std::int32_t>(layout.fatSectors.size()));
+    file.SetHeaderInt32(compound_file::kFirstDirectorySectorOffset, 1);
+    const std::size_t block = CompoundFileBuilder::OffsetOf(1);
+    file.SetDirectoryEntry(block, "Root Entry", kRoot, kEnd);
+    std::vector<std::string> originals;
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+      file.SetDirectoryEntry(block + 128 * (i + 1), streams[i].first, kStream, chains[i][0]);
+      std::string original;
+      for (std::size_t k = 0; k < chains[i].size(); ++k) {
+        setFat(chains[i][k], k + 1 < chains[i].size() ? chains[i][k + 1] : kEnd);
+        original += file.PaddedSector(chains[i][k]);
+      }
+      originals.push_back(original);
+    }
+    // Entry fields as int32 values of sector 1: siblings, child and size of entries 0 to 3. The
+    // root's child is "1Table", with "WordDocument" left of it and "Data" right.
+    const auto setEntry = [&](std::uint32_t entry, std::size_t fieldOffset, std::int32_t value) {
+      file.SetSectorInt32(1, static_cast<std::uint32_t>((128 * entry + fieldOffset) / 4), value);
+    };
+    const std::int32_t none = -1;
+    const std::int32_t links[4][3] = {{none, none, 2}, {none, none, none}, {1, 3, none},
+                                      {none, none, none}};
+    for (std::uint32_t entry = 0; entry < 4; ++entry) {
+      setEntry(entry, compound_file::kEntryLeftSiblingOffset, links[entry][0]);
+      setEntry(entry, compound_file::kEntryRightSiblingOffset, links[entry][1]);
+      setEntry(entry, compound_file::kEntryChildOffset, links[entry][2]);
+      if (entry > 0) {
+        setEntry(entry, compound_file::kEntrySizeOffset,
+                 static_cast<std::int32_t>(originals[entry - 1].size()));
+      }
+    }
+    const std::string input = file.Bytes();
+    // An independent reader takes the byte-built file for what it is meant to be.
+    testing::WriteFileBytes(inputs_ / "original.doc", input);
+    const IndependentReading original =
+        testing::ReadWithIndependentReader(inputs_ / "original.doc");
+    ASSERT_TRUE(original.opened) << original.diagnostics;
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+      ASSERT_NE(original.Find(streams[i].first), nullptr);
+      EXPECT_EQ(original.Find(streams[i].first)->bytes, originals[i]);
+    }
+
+    // The word processor refuses the input itself and takes the rebuilt file.
+    std::optional<IndependentReading> rebuilt;
+    testing::WordScript script;
+    script.opens = [&](const std::string& path) {
+      if (testing::ReadFileBytes(path) == input) {
+        return false;
+      }
+      rebuilt = testing::ReadWithIndependentReader(path);
+      return true;
+    };
+    testing::RecordingWord word(script);
+    CDocRepair engine;
+    testing::WriteFileBytes(InputPath(), input);
+    EXPECT_TRUE(engine.RepairCompoundFile(InputPath(), &progress_, &status_,
+                                          output_.Path() + "/"));
+
+    ASSERT_TRUE(rebuilt.has_value());
+    ASSERT_TRUE(rebuilt->opened) << rebuilt->diagnostics;
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+      SCOPED_TRACE(streams[i].first);
+      ASSERT_NE(rebuilt->Find(streams[i].first), nullptr);
+      EXPECT_TRUE(rebuilt->Find(streams[i].first)->bytes == originals[i]);
+    }
+    platform::RemoveFile(output_ / "input.doc");
+  }
+}
+
 // A file without header or FAT made of nothing but directory blocks, one per sector, each a
 // "Root Entry" followed by a "WordDocument" that starts where wordDocumentStart says and a
 // "1Table" (-1: none). With no FAT every chain breaks after its first sector and runs on to the

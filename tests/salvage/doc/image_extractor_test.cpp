@@ -21,6 +21,7 @@
 #include "platform/write_budget.h"
 #include "salvage/doc/carving_budget.h"
 #include "support/bmp_fixture.h"
+#include "support/png_fixture.h"
 #include "support/private_temp_scope.h"
 #include "support/recording_reports.h"
 #include "support/scratch_folder.h"
@@ -276,8 +277,12 @@ TEST(PictureProgress, PercentRoundsDownWithoutOverflowAtAnyLength) {
   }
 }
 
-// One signature in a source of zeros: found or not, and carved from its first byte on.
-TEST_F(CarverRun, TestsEveryPositionButTheLastTenOfEachBlockAndCarvesAtMost640KiB) {
+// One signature in a source of zeros: found or not, and carved from its first byte up to the
+// picture's own end, or up to the end of the source within the carving limit when its format
+// cannot tell where it ends.
+TEST_F(CarverRun, TestsEveryPositionButTheLastTenOfEachBlockAndCarvesUpToThePicturesEnd) {
+  const std::string jpegWithoutEnd = SoundJpeg().substr(0, SoundJpeg().size() - 2);
+  const std::size_t beyondTheLimit = kMaxCarvedBytes + 100000;
   const struct {
     const char* name;
     std::size_t length;
@@ -286,15 +291,19 @@ TEST_F(CarverRun, TestsEveryPositionButTheLastTenOfEachBlockAndCarvesAtMost640Ki
     std::optional<std::size_t> carved;
   } cases[] = {
       {"JFIF in the last ten of a block", 200000, 65530, SoundJpeg(), std::nullopt},
-      {"JFIF just before them", 200000, 65525, SoundJpeg(), 200000 - 65525},
+      {"JFIF just before them", 200000, 65525, SoundJpeg(), SoundJpeg().size()},
       {"last position of a block", 200000, 65535, SoundBmp(), std::nullopt},
       {"spanning two blocks", 200000, 131071, SoundGif(), std::nullopt},
       {"a last block of ten bytes", 65546, 65536, "BM", std::nullopt},
-      {"a picture in a last block", 70000, 69000, SoundGif(), 1000},
+      {"a picture in a last block", 70000, 69000, SoundGif(), SoundGif().size()},
       {"first untested position of a last block", 70000, 69990, "GIF", std::nullopt},
-      {"100,000 bytes before the end", 1000000, 900000, SoundPng(), 100000},
-      {"1,000,000 bytes before the end", 1000100, 100, SoundTiff(true), 655360},
-      {"655,361 bytes before the end", 700000, 700000 - 655361, SoundTiff(false), 655360},
+      {"a PNG 100,000 bytes before the end", 1000000, 900000, SoundPng(), SoundPng().size()},
+      {"a TIFF 1,000,000 bytes before the end", 1000100, 100, SoundTiff(true),
+       SoundTiff(true).size()},
+      {"a JPEG without its end 100,000 bytes before the end", 1000000, 900000, jpegWithoutEnd,
+       100000},
+      {"a JPEG without its end further from the end than the limit", beyondTheLimit, 100,
+       jpegWithoutEnd, kMaxCarvedBytes},
       {"a source of ten bytes", 10, 0, "BM", std::nullopt},
       {"a source that is one picture", 58, 0, SoundBmp(), 58},
       {"a signature whose header cannot decode", 1000, 100, "BM", std::nullopt},
@@ -326,10 +335,11 @@ TEST_F(CarverRun, StoresTheCarvedBytesOfEveryNestedHitWhenTheControlLoadsButNeve
 
   EXPECT_EQ(StoredNames(),
             (std::vector<std::string>{"Image0.bmp", "Image1.Gif", "Image2.Png", "Image3.Tif"}));
-  EXPECT_EQ(Stored("Image0.bmp"), source.substr(1000));
-  EXPECT_EQ(Stored("Image1.Gif"), source.substr(source.find("GIF89a")));
-  EXPECT_EQ(Stored("Image2.Png"), source.substr(source.find(kPng)));
-  EXPECT_EQ(Stored("Image3.Tif"), source.substr(source.find("II*")));
+  // Each carved up to its own end, and no further.
+  EXPECT_EQ(Stored("Image0.bmp"), nested);
+  EXPECT_EQ(Stored("Image1.Gif"), SoundGif(SoundPng()));
+  EXPECT_EQ(Stored("Image2.Png"), SoundPng());
+  EXPECT_EQ(Stored("Image3.Tif"), SoundTiff(false));
 
   // The four calls of one hit, on the carver's own scratch folder in the private folder.
   const std::string privateFolder = temp.PrivateFolder();
@@ -386,7 +396,7 @@ TEST_F(CarverRun, CountsOnlyWhatItCopiesIntoThePicturesFolder) {
       EXPECT_EQ(Stored("Image0.Jpg"), jpeg);
     }
     if (!outcome.stored.empty() && !outcome.saved) {
-      EXPECT_EQ(Stored("Image0.Gif"), source.substr(gifAt));
+      EXPECT_EQ(Stored("Image0.Gif"), source.substr(gifAt, SoundGif().size()));
     }
     platform::RemoveFile(PicturesFolder() + "Image0.Jpg");
     platform::RemoveFile(PicturesFolder() + "Image1.Jpg");
@@ -504,6 +514,56 @@ TEST_F(CarverRun, StoresEachRealPictureBetweenJunkAsAJpegInFileOrder) {
   EXPECT_TRUE(platform::ListFolder(temp.PrivateFolder()).empty());
 }
 
+// The real control, but one that never saves: each picture it loads is stored as carved.
+class LoadOnlyControl final : public platform::Dispatch {
+ public:
+  Variant Invoke(DispId id, platform::InvokeKind kind, platform::ResultType result,
+                 std::span<const Argument> arguments) override {
+    if (id == platform::image_dispid::kSaveImageFile) {
+      return Variant::I4(0);
+    }
+    return real.Invoke(id, kind, result, arguments);
+  }
+
+  platform::ImageControl real;
+};
+
+// Pictures of megabytes between junk, far longer than a window and than a carve used to be: each
+// is carved whole, up to its own end, and decodes to the pixels it was made of.
+TEST_F(CarverRun, CarvesLargePicturesWholeAndTheyDecodeToTheirPixels) {
+  const std::string png = testing::MakePng(820, 820, CarverPixelAt);
+  const std::string bmp = MakeBmp(700, 680, CarverPixelAt);
+  ASSERT_GT(png.size(), 2'000'000u);
+  ASSERT_GT(bmp.size(), 1'400'000u);
+  const std::string source = Junk(100000) + png + Junk(300000) + bmp + Junk(700000);
+  LoadOnlyControl control;
+  Extract(source, &control);
+
+  ASSERT_EQ(StoredNames(), (std::vector<std::string>{"Image0.Png", "Image1.bmp"}));
+  EXPECT_TRUE(Stored("Image0.Png") == png);
+  EXPECT_TRUE(Stored("Image1.bmp") == bmp);
+  // Decoded and written again as BMPs, they give the pixels they were drawn with.
+  const struct {
+    const char* name;
+    const char* extension;
+    int width;
+    int height;
+  } pictures[] = {{"Image0.Png", "png", 820, 820}, {"Image1.bmp", "bmp", 700, 680}};
+  for (const auto& picture : pictures) {
+    SCOPED_TRACE(picture.name);
+    platform::ImageControl& real = control.real;
+    ASSERT_EQ(real.LoadImageFile(PicturesFolder() + picture.name,
+                                 real.GetImageFormat(picture.extension)),
+              1);
+    ASSERT_EQ(real.SaveImageFile(input / "decoded.bmp", real.GetImageFormat("bmp")), 1);
+    const std::string decoded = ReadFileBytes(input / "decoded.bmp");
+    const std::string drawn = MakeBmp(picture.width, picture.height, CarverPixelAt);
+    ASSERT_EQ(decoded.size(), drawn.size());
+    EXPECT_TRUE(decoded.substr(54) == drawn.substr(54)) << "the pixel data";
+  }
+  EXPECT_TRUE(platform::ListFolder(temp.PrivateFolder()).empty());
+}
+
 // A control that loads nothing and only adds up what it was asked to load; throws at the load
 // of the given number, counted from 1.
 class CountingControl final : public platform::Dispatch {
@@ -547,15 +607,17 @@ TEST_F(CarverRun, PassesOverAFloodOfSignaturesWithoutCarving) {
   }
 }
 
-// Every tiny picture of a flood passes the checks and costs a 640 KiB carve: carving stops once
-// the carved bytes reach their share of the input's size, and the status says so.
+// Every tiny picture of a flood passes the checks and is carved alone, but is charged as a
+// 640 KiB carve: carving stops once the charges reach the carved bytes' share of the input's size,
+// and the status says so.
 TEST_F(CarverRun, StopsCarvingAFloodOfPicturesAtItsBudget) {
   const std::string source = Repeated(SoundBmp(), 256 << 10);
   CountingControl control;
   Extract(source, &control);
   const CarvingBudget budget(source.size());
-  EXPECT_LE(control.carvedBytes, budget.carvedBytes);
-  EXPECT_GT(control.carvedBytes, budget.carvedBytes - (256 << 10));
+  EXPECT_EQ(control.carvedBytes, control.loads * SoundBmp().size());
+  EXPECT_EQ(static_cast<std::uint64_t>(control.loads),
+            budget.carvedBytes / CarvingBudget::kMinCarveCharge);
   EXPECT_LT(control.loads, static_cast<int>(source.size() / SoundBmp().size()));
   EXPECT_EQ(status.GetText(),
             std::string("Extracting images done...\r\n") + std::string(kCarvingWorkLimitLine));

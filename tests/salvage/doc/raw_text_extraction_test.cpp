@@ -229,17 +229,21 @@ TEST(CollectPrintableRuns, KeepsTheRunsThatReadAsWords) {
        MakeBlock({'a', 7, 'b', 10, 'c', 13, 'd', ' ', 'e'}, {kBinaryMark}),
        {' ', 'a', 7, 'b', 10, 'c', 13, 'd', ' ', 'e'}},
       // At "ab cd" the longer UTF-16 reading runs on past the zero and holds no U+0020; refused,
-      // it leaves the run to be tried again from its next byte, so the "a" is lost.
-      {"a refused UTF-16 reading moves on by one byte",
+      // it gives way to the one-byte reading from the same byte, so the "a" is kept.
+      {"a refused UTF-16 reading gives way to the one-byte reading",
        MakeBlock({'a', 'b', ' ', 'c', 'd', 0, 0, 'x', 'y', 0, 'w', 'o', 'r', 'd', ' ', 'z', 0},
                  {kBinaryMark}),
-       {' ', 'b', ' ', 'c', 'd', ' ', 'w', 'o', 'r', 'd', ' ', 'z'}},
+       {' ', 'a', 'b', ' ', 'c', 'd', ' ', 'w', 'o', 'r', 'd', ' ', 'z'}},
+      {"a refused UTF-16 reading and a refused one-byte reading move on by one byte",
+       MakeBlock({'a', 'b', 'c', 'd', 0, 'e', 0, 'f', ' ', 'g', 0, 0}, {kBinaryMark}),
+       {' ', 'f', ' ', 'g'}},
       {"a run too short to keep", MakeBlock({'a', ' ', 0}, {kBinaryMark}), {}},
       {"UTF-16 text longer than its one-byte reading",
        MakeBlock({'A', 0, 'B', 0, ' ', 0, 'C', 0, 'D', 0, ' ', 0, 'E', 0, 'F', 0}, {kBinaryMark}),
        {' ', 'A', 'B', ' ', 'C', 'D', ' ', 'E', 'F'}},
-      // U wins the tie at "B C" and, holding no U+0020, is refused; A would have been kept.
-      {"UTF-16 wins a tie", MakeBlock({'A', 0, 'B', ' ', 'C', 0, 'D', 0}, {kBinaryMark}), {}},
+      // U wins the tie at "B C" and, holding no U+0020, is refused; A from "B" is kept instead.
+      {"UTF-16 wins a tie, and when refused leaves the one-byte reading",
+       MakeBlock({'A', 0, 'B', ' ', 'C', 0, 'D', 0}, {kBinaryMark}), {' ', 'B', ' ', 'C'}},
       // The unit 0x4342 is stored as its low byte 0x42.
       {"a UTF-16 character is stored as its low byte",
        MakeBlock({'A', 0, ' ', 0, 'B', 'C', 'D', 0}, {kBinaryMark}), {' ', 'A', ' ', 'B', 'D'}},
@@ -293,10 +297,16 @@ WorkCopy PrintableRunsByTheRules(const WorkCopy& block) {
     }
     const std::string ansi = platform::Windows1252ToUtf8(ansiBytes);
     const std::string wide = platform::Utf16LeToUtf8(runs.data() + i, wideBytes);
-    const bool ansiTaken = platform::CountCharacters(ansi) > platform::CountCharacters(wide);
-    const std::string& text = ansiTaken ? ansi : wide;
-    if (platform::CountCharacters(text) <= 2 || text.find("??") != std::string::npos ||
-        text.find(' ') == std::string::npos) {
+    const auto keeps = [](const std::string& text) {
+      return platform::CountCharacters(text) > 2 && text.find("??") == std::string::npos &&
+             text.find(' ') != std::string::npos;
+    };
+    // The longer reading first, UTF-16 on a tie; a refused UTF-16 reading leaves the one-byte one.
+    bool ansiTaken = platform::CountCharacters(ansi) > platform::CountCharacters(wide);
+    if (!ansiTaken && !keeps(wide)) {
+      ansiTaken = true;
+    }
+    if (!keeps(ansiTaken ? ansi : wide)) {
       ++i;
       continue;
     }
