@@ -30,6 +30,8 @@ packages=(
   foremost
   zip
   libreoffice-writer-nogui
+  # The word processor behind "Word.Application": LibreOffice's writer (above) and its UNO SDK.
+  libreoffice-dev
 )
 
 missing=()

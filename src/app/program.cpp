@@ -6,6 +6,9 @@
 #include <cstdlib>
 
 #include "app/application.h"
+#include "platform/automation_registry.h"
+#include "platform/desktop.h"
+#include "platform/office/word_server.h"
 
 namespace wexolt {
 
@@ -32,8 +35,12 @@ int RunProgram(int argc, char** argv) {
         stderr);
     return 1;
   }
+  // The word processor serves the program when LibreOffice's writer is installed.
+  platform::RegisterWordServer(platform::SystemAutomationRegistry(), platform::SystemDesktop());
   wxApp::SetInstance(new CTorvaneQuarelForWordApp);
-  return wxEntry(argc, argv);
+  const int exitCode = wxEntry(argc, argv);
+  platform::UnregisterWordServer(platform::SystemAutomationRegistry());
+  return exitCode;
 }
 
 }  // namespace wexolt

@@ -16,9 +16,28 @@ bool Matches(std::string_view wanted, const std::string& actual) {
 
 ProcessId ServerDesktop::AddProcess(ProcessHooks hooks) {
   std::lock_guard lock(mutex_);
+  // Ids of real processes may stand among ours.
+  while (nextProcess_ == kNoProcess || FindProcessLocked(nextProcess_) != nullptr) {
+    ++nextProcess_;
+  }
   const ProcessId id = nextProcess_++;
   processes_.push_back(Process{id, std::move(hooks)});
   return id;
+}
+
+ProcessId ServerDesktop::AddSystemProcess(ProcessId systemId, ProcessHooks hooks) {
+  std::lock_guard lock(mutex_);
+  if (systemId == kNoProcess || FindProcessLocked(systemId) != nullptr) {
+    return kNoProcess;
+  }
+  processes_.push_back(Process{systemId, std::move(hooks)});
+  return systemId;
+}
+
+void ServerDesktop::RemoveProcess(ProcessId process) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(processes_, [process](const Process& each) { return each.id == process; });
+  std::erase_if(windows_, [process](const Window& each) { return each.process == process; });
 }
 
 WindowHandle ServerDesktop::AddWindow(ProcessId process, std::string windowClass,

@@ -51,6 +51,11 @@ class ServerDesktop final : public Desktop {
 
   // Registers a process of a server; returns its id.
   ProcessId AddProcess(ProcessHooks hooks);
+  // Registers a process under the system's id of a real process; kNoProcess when that id is
+  // taken already.
+  ProcessId AddSystemProcess(ProcessId systemId, ProcessHooks hooks);
+  // Forgets a process and its windows without ending it, as when it has ended by itself.
+  void RemoveProcess(ProcessId process);
   // Opens a top-level window owned by a registered process; kNoWindow when the process is unknown.
   WindowHandle AddWindow(ProcessId process, std::string windowClass, std::string title);
   // Removes a window the server closed itself.

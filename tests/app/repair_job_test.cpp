@@ -595,7 +595,8 @@ TEST(RepairHarness, RepairsDamagedFilesIntoFoldersOfTheRunFolderAndSkipsOverlong
   WriteFileBytes(overlong, DamagedDocument());
   const std::string run = runs / "not yet there";
 
-  const HarnessResult result = RunHarness({run, letter, report, overlong});
+  const HarnessResult result =
+      RunHarness({"--without-word-processor", run, letter, report, overlong});
 
   ASSERT_EQ(result.exitCode, 0) << result.errors;
   EXPECT_EQ(result.output, letter + "\tDone\n" + report + "\tDone\n" + overlong + "\t" + kSkipText +
@@ -630,7 +631,7 @@ TEST(RepairHarness, AFileThatYieldsNothingFailsAndLeavesNoFolder) {
   const std::string notes = inputs / "notes.doc";
   WriteFileBytes(notes, std::string(1024, 'w'));
 
-  const HarnessResult result = RunHarness({run.Path() + "/", notes});
+  const HarnessResult result = RunHarness({"--without-word-processor", run.Path() + "/", notes});
 
   ASSERT_EQ(result.exitCode, 0) << result.errors;
   EXPECT_EQ(result.output, notes + "\tFailed\n" + kFinished + "\n");

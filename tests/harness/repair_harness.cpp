@@ -9,7 +9,10 @@
 
 #include "app/repair_host.h"
 #include "app/repair_job.h"
+#include "platform/automation_registry.h"
+#include "platform/desktop.h"
 #include "platform/image_control.h"
+#include "platform/office/word_server.h"
 #include "platform/path_text.h"
 #include "platform/report_windows.h"
 #include "salvage/doc/ax_image.h"
@@ -20,10 +23,14 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: repair_harness RUN_FOLDER FILE...\n"
+    "       repair_harness --without-word-processor RUN_FOLDER FILE...\n"
     "Repairs each FILE into its own folder directly inside RUN_FOLDER (created when missing;\n"
     "no dated folder is made below it) and prints one line per file, its path, a tab and\n"
     "\"Done\", \"Failed\" or the message of a skipped file, then the closing message.\n"
-    "The notice of package files goes to the error stream.\n";
+    "The notice of package files goes to the error stream. The word processor serves the run\n"
+    "when LibreOffice's writer is installed, unless --without-word-processor is given.\n";
+
+constexpr std::string_view kWithoutWordProcessor = "--without-word-processor";
 
 // Keeps what the engines report; nobody watches a console run's progress.
 class QuietStatusWindow final : public platform::StatusWindow {
@@ -127,9 +134,20 @@ int RunHarness(const std::string& runFolder, const std::vector<std::string>& fil
 }  // namespace wexolt
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argv[1][0] == '\0') {
+  std::vector<std::string> words(argv + 1, argv + argc);
+  const bool withWordProcessor = words.empty() || words[0] != wexolt::kWithoutWordProcessor;
+  if (!withWordProcessor) {
+    words.erase(words.begin());
+  }
+  if (words.size() < 2 || words[0].empty()) {
     std::fputs(wexolt::kUsage, stderr);
     return 2;
   }
-  return wexolt::RunHarness(argv[1], std::vector<std::string>(argv + 2, argv + argc));
+  if (withWordProcessor) {
+    wexolt::platform::RegisterWordServer(wexolt::platform::SystemAutomationRegistry(),
+                                         wexolt::platform::SystemDesktop());
+  }
+  const int result = wexolt::RunHarness(words[0], std::vector<std::string>(words.begin() + 1, words.end()));
+  wexolt::platform::UnregisterWordServer(wexolt::platform::SystemAutomationRegistry());
+  return result;
 }

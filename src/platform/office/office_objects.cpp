@@ -1,0 +1,568 @@
+#include "platform/office/office_objects.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/graphic/GraphicProvider.hpp>
+#include <com/sun/star/graphic/XGraphic.hpp>
+#include <com/sun/star/graphic/XGraphicProvider.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/text/TextContentAnchorType.hpp>
+#include <com/sun/star/document/XDocumentInsertable.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+
+#include "platform/file.h"
+#include "platform/office/office_session.h"
+#include "platform/office/utf8_check.h"
+
+namespace wexolt::platform::office {
+
+namespace {
+
+using css::uno::Reference;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+using ::rtl::OUString;
+
+constexpr std::int32_t kMemberNotFound = static_cast<std::int32_t>(0x80020003u);
+// The version the server reports: one that writes Open XML packages.
+constexpr char kVersion[] = "16.0";
+// Word's save formats that a caller may name: binary, Open XML, with macros, template.
+constexpr std::int32_t kFormatDocument = 0;
+constexpr std::int32_t kFormatXmlDocument = 12;
+constexpr std::int32_t kFormatXmlMacroDocument = 13;
+constexpr std::int32_t kFormatXmlTemplate = 14;
+constexpr std::int32_t kFormatDocumentDefault = 16;
+// The arguments a member reads, by position from 1.
+constexpr std::size_t kPathArgument = 1;
+constexpr std::size_t kSaveFormatArgument = 2;
+constexpr std::size_t kRepairArgument = 13;
+// Screen resolution that a picture without its own resolution is drawn at.
+constexpr double kPixelsPerInch = 96.0;
+constexpr double kHundredthMillimetresPerInch = 2540.0;
+
+[[noreturn]] void Raise(const std::string& what) { throw AutomationError(kDispException, what); }
+
+css::beans::PropertyValue Property(const char* name, const css::uno::Any& value) {
+  css::beans::PropertyValue property;
+  property.Name = OUString::createFromAscii(name);
+  property.Value = value;
+  return property;
+}
+
+const Variant* ArgumentAt(std::span<const Argument> arguments, std::size_t position) {
+  if (position == 0 || position > arguments.size() || arguments[position - 1].value.IsOmitted()) {
+    return nullptr;
+  }
+  return &arguments[position - 1].value;
+}
+
+std::string TextArgument(std::span<const Argument> arguments, std::size_t position) {
+  const Variant* value = ArgumentAt(arguments, position);
+  if (value == nullptr || value->Type() != VariantType::kBstr) {
+    throw AutomationError(kDispTypeMismatch, "a text argument is missing");
+  }
+  return value->Text();
+}
+
+bool FlagArgument(std::span<const Argument> arguments, std::size_t position) {
+  const Variant* value = ArgumentAt(arguments, position);
+  return value != nullptr && value->Integer() != 0 &&
+         (value->Type() == VariantType::kBool || value->Type() == VariantType::kI2 ||
+          value->Type() == VariantType::kI4);
+}
+
+// The import filter from the file's first bytes, as the office could otherwise take a damaged
+// file for plain text. Empty for a file that is no word-processor document.
+OUString ImportFilterFor(const std::string& path) {
+  File file;
+  unsigned char head[5] = {};
+  if (!file.Open(path, OpenMode::kRead) || file.Read(head, sizeof head) < 2) {
+    return {};
+  }
+  if (head[0] == 0xD0 && head[1] == 0xCF) return "MS Word 97";
+  if (head[0] == 'P' && head[1] == 'K') return "MS Word 2007 XML";
+  if (std::equal(head, head + 5, "{\\rtf")) return "Rich Text Format";
+  return {};
+}
+
+bool EndsWith(const std::string& text, std::string_view ending) {
+  if (text.size() < ending.size()) return false;
+  return std::equal(ending.rbegin(), ending.rend(), text.rbegin(), [](char a, char b) {
+    return a == static_cast<char>(std::tolower(static_cast<unsigned char>(b)));
+  });
+}
+
+// The export filter: from Word's format number when one is given, else from the name; a name
+// without a known ending gets the default of a word processor that writes packages.
+OUString ExportFilterFor(const std::string& path, const Variant* format) {
+  if (format != nullptr && (format->Type() == VariantType::kI2 || format->Type() == VariantType::kI4)) {
+    switch (format->Integer()) {
+      case kFormatDocument: return "MS Word 97";
+      case kFormatXmlDocument:
+      case kFormatDocumentDefault: return "MS Word 2007 XML";
+      case kFormatXmlMacroDocument: return "MS Word 2007 XML VBA";
+      case kFormatXmlTemplate: return "MS Word 2007 XML Template";
+      default: Raise("a save format the word processor does not write");
+    }
+  }
+  if (EndsWith(path, ".doc")) return "MS Word 97";
+  if (EndsWith(path, ".dot")) return "MS Word 97 Vorlage";
+  if (EndsWith(path, ".docm")) return "MS Word 2007 XML VBA";
+  if (EndsWith(path, ".dotx") || EndsWith(path, ".dotm")) return "MS Word 2007 XML Template";
+  return "MS Word 2007 XML";
+}
+
+// What the loads of hostile files share: no window, no macros, no link updates.
+std::vector<css::beans::PropertyValue> SafeLoadProperties() {
+  return {
+      Property("Hidden", css::uno::Any(true)),
+      Property("MacroExecutionMode", css::uno::Any(css::document::MacroExecMode::NEVER_EXECUTE)),
+      Property("UpdateDocMode", css::uno::Any(css::document::UpdateDocMode::NO_UPDATE)),
+  };
+}
+
+Sequence<css::beans::PropertyValue> AsSequence(const std::vector<css::beans::PropertyValue>& list) {
+  return Sequence<css::beans::PropertyValue>(list.data(), static_cast<sal_Int32>(list.size()));
+}
+
+struct DocumentState {
+  Reference<css::lang::XComponent> component;
+  Reference<css::text::XTextDocument> text;
+  // The document's selection: where text goes in and what the font applies to.
+  Reference<css::text::XTextCursor> selection;
+  int pictures = 0;
+  bool closed = false;
+};
+
+struct ApplicationState {
+  std::shared_ptr<OfficeSession> session;
+  std::function<void()> onQuit;
+  std::mutex mutex;
+  std::vector<std::shared_ptr<DocumentState>> documents;
+  std::shared_ptr<DocumentState> active;
+  bool quit = false;
+
+  void Call(const std::function<void(const OfficeConnection&)>& work) {
+    if (quit) Raise("the word processor has quit");
+    session->Call(work);
+  }
+  void AddDocument(const std::shared_ptr<DocumentState>& document) {
+    const std::lock_guard lock(mutex);
+    documents.push_back(document);
+    active = document;
+  }
+  void ForgetDocument(const std::shared_ptr<DocumentState>& document) {
+    const std::lock_guard lock(mutex);
+    std::erase(documents, document);
+    active = documents.empty() ? nullptr : documents.back();
+  }
+  std::shared_ptr<DocumentState> Active() {
+    const std::lock_guard lock(mutex);
+    return active;
+  }
+};
+
+using StatePointer = std::shared_ptr<ApplicationState>;
+using DocumentPointer = std::shared_ptr<DocumentState>;
+
+// An object of the server: answers the members of its table and refuses every other call.
+class OfficeObject : public Dispatch {
+ public:
+  explicit OfficeObject(StatePointer state) : state_(std::move(state)) {}
+
+  Variant Invoke(DispId id, InvokeKind kind, ResultType /*result*/,
+                 std::span<const Argument> arguments) override {
+    std::optional<Variant> answer = Answer(id, kind, arguments);
+    if (!answer) {
+      throw AutomationError(kMemberNotFound, "no such member");
+    }
+    return std::move(*answer);
+  }
+
+ protected:
+  // The member's result, or nullopt when the object has no such member.
+  virtual std::optional<Variant> Answer(DispId id, InvokeKind kind,
+                                        std::span<const Argument> arguments) = 0;
+
+  ApplicationState& State() { return *state_; }
+  const StatePointer& StateRef() const { return state_; }
+
+ private:
+  StatePointer state_;
+};
+
+class DocumentObject;
+
+// An object that belongs to one open document.
+class DocumentPart : public OfficeObject {
+ public:
+  DocumentPart(StatePointer state, DocumentPointer document)
+      : OfficeObject(std::move(state)), document_(std::move(document)) {}
+
+ protected:
+  const DocumentPointer& Document() {
+    if (document_->closed) Raise("the document is closed");
+    return document_;
+  }
+
+ private:
+  DocumentPointer document_;
+};
+
+class FontObject final : public DocumentPart {
+ public:
+  FontObject(StatePointer state, DocumentPointer document, Reference<css::text::XTextRange> range)
+      : DocumentPart(std::move(state), std::move(document)), range_(std::move(range)) {}
+
+ protected:
+  std::optional<Variant> Answer(DispId id, InvokeKind kind,
+                                std::span<const Argument> arguments) override {
+    if (id == 142 && kind == InvokeKind::kPropertyPut) {
+      Document();
+      const OUString name = FromUtf8(TextArgument(arguments, 1));
+      State().Call([&](const OfficeConnection&) {
+        const Reference<css::beans::XPropertySet> properties(range_, UNO_QUERY_THROW);
+        // Word's font name covers every script; the office keeps one per script.
+        for (const char* property : {"CharFontName", "CharFontNameAsian", "CharFontNameComplex"}) {
+          properties->setPropertyValue(OUString::createFromAscii(property), css::uno::Any(name));
+        }
+      });
+      return Variant();
+    }
+    return std::nullopt;
+  }
+
+ private:
+  Reference<css::text::XTextRange> range_;
+};
+
+class RangeObject final : public DocumentPart {
+ public:
+  RangeObject(StatePointer state, DocumentPointer document, Reference<css::text::XTextRange> range)
+      : DocumentPart(std::move(state), std::move(document)), range_(std::move(range)) {}
+
+ protected:
+  std::optional<Variant> Answer(DispId id, InvokeKind kind,
+                                std::span<const Argument> /*arguments*/) override {
+    if (id == 5 && kind == InvokeKind::kPropertyGet) {
+      return Variant::Object(std::make_shared<FontObject>(StateRef(), Document(), range_));
+    }
+    return std::nullopt;
+  }
+
+ private:
+  Reference<css::text::XTextRange> range_;
+};
+
+class SelectionObject final : public DocumentPart {
+ public:
+  using DocumentPart::DocumentPart;
+
+ protected:
+  std::optional<Variant> Answer(DispId id, InvokeKind kind,
+                                std::span<const Argument> arguments) override {
+    if (id == 123 && kind == InvokeKind::kMethod) return InsertFile(TextArgument(arguments, 1));
+    if (id == 3 && kind == InvokeKind::kPropertyPut) {
+      const Variant* start = ArgumentAt(arguments, 1);
+      if (start == nullptr) throw AutomationError(kDispTypeMismatch, "no start position");
+      return SetStart(start->Integer());
+    }
+    if (id == 0 && kind == InvokeKind::kPropertyPut) {
+      const OUString text = FromUtf8(TextArgument(arguments, 1));
+      const DocumentPointer& document = Document();
+      State().Call([&](const OfficeConnection&) { document->selection->setString(text); });
+      return Variant();
+    }
+    if (id == 400 && kind == InvokeKind::kPropertyGet) {
+      const DocumentPointer& document = Document();
+      Reference<css::text::XTextRange> range;
+      State().Call([&](const OfficeConnection&) {
+        range.set(document->text->getText()->createTextCursorByRange(document->selection.get()).get());
+      });
+      return Variant::Object(std::make_shared<RangeObject>(StateRef(), document, range));
+    }
+    return std::nullopt;
+  }
+
+ private:
+  // The file's text goes in at the selection, which then covers it.
+  Variant InsertFile(const std::string& path) {
+    const DocumentPointer& document = Document();
+    const std::optional<bool> isUtf8 = IsUtf8File(path);
+    if (!isUtf8) Raise("the file cannot be read");
+    const OUString url = FileUrl(path);
+    State().Call([&](const OfficeConnection&) {
+      const Reference<css::text::XText> text = document->text->getText();
+      const Reference<css::text::XTextCursor>& selection = document->selection;
+      selection->collapseToStart();
+      // A mark before the insertion point stays put while the text goes in behind it.
+      const Reference<css::text::XTextCursor> before = text->createTextCursorByRange(selection.get());
+      const bool atStart = !before->goLeft(1, false);
+      const Reference<css::document::XDocumentInsertable> insertable(selection, UNO_QUERY_THROW);
+      insertable->insertDocumentFromURL(
+          url, AsSequence({
+                   Property("FilterName", css::uno::Any(OUString("Text (encoded)"))),
+                   Property("FilterOptions",
+                            css::uno::Any(OUString::createFromAscii(*isUtf8 ? "UTF8" : "MS_1252"))),
+               }));
+      const Reference<css::text::XTextRange> end = selection->getEnd();
+      if (atStart) {
+        selection->gotoStart(false);
+      } else {
+        selection->gotoRange(before.get(), false);
+        selection->goRight(1, false);
+      }
+      selection->gotoRange(end, true);
+    });
+    return Variant();
+  }
+
+  // Word counts positions in characters from the start of the document.
+  Variant SetStart(std::int32_t start) {
+    const DocumentPointer& document = Document();
+    State().Call([&](const OfficeConnection&) {
+      const Reference<css::text::XTextCursor>& selection = document->selection;
+      const Reference<css::text::XTextRange> end = selection->getEnd();
+      selection->gotoStart(false);
+      for (std::int32_t left = std::max(start, 0); left > 0;) {
+        const auto step = static_cast<sal_Int16>(std::min<std::int32_t>(left, SAL_MAX_INT16));
+        if (!selection->goRight(step, false)) break;
+        left -= step;
+      }
+      selection->gotoRange(end, true);
+    });
+    return Variant();
+  }
+};
+
+class InlineShapesObject final : public DocumentPart {
+ public:
+  using DocumentPart::DocumentPart;
+
+ protected:
+  std::optional<Variant> Answer(DispId id, InvokeKind kind,
+                                std::span<const Argument> arguments) override {
+    if (id == 100 && kind == InvokeKind::kMethod) {
+      AddPicture(TextArgument(arguments, 1));
+      return Variant::Object(nullptr);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  // The picture goes in as a character of its own paragraph at the end, at its own size.
+  void AddPicture(const std::string& path) {
+    const DocumentPointer& document = Document();
+    const OUString url = FileUrl(path);
+    State().Call([&](const OfficeConnection& office) {
+      const Reference<css::graphic::XGraphicProvider> provider =
+          css::graphic::GraphicProvider::create(office.context);
+      const Reference<css::graphic::XGraphic> graphic =
+          provider->queryGraphic(AsSequence({Property("URL", css::uno::Any(url))}));
+      if (!graphic.is()) Raise("the picture cannot be read");
+      const css::awt::Size size = NaturalSize(graphic);
+
+      const Reference<css::lang::XMultiServiceFactory> factory(document->text, UNO_QUERY_THROW);
+      const Reference<css::text::XTextContent> picture(
+          factory->createInstance("com.sun.star.text.TextGraphicObject"), UNO_QUERY_THROW);
+      const Reference<css::beans::XPropertySet> properties(picture, UNO_QUERY_THROW);
+      properties->setPropertyValue("Graphic", css::uno::Any(graphic));
+      properties->setPropertyValue(
+          "AnchorType", css::uno::Any(css::text::TextContentAnchorType_AS_CHARACTER));
+      if (size.Width > 0 && size.Height > 0) {
+        properties->setPropertyValue("Width", css::uno::Any(size.Width));
+        properties->setPropertyValue("Height", css::uno::Any(size.Height));
+      }
+      const Reference<css::text::XText> text = document->text->getText();
+      if (document->pictures > 0 || !text->getString().isEmpty()) {
+        text->insertControlCharacter(text->getEnd(), css::text::ControlCharacter::PARAGRAPH_BREAK,
+                                     false);
+      }
+      text->insertTextContent(text->getEnd(), picture, false);
+      ++document->pictures;
+    });
+  }
+
+  static css::awt::Size NaturalSize(const Reference<css::graphic::XGraphic>& graphic) {
+    const Reference<css::beans::XPropertySet> properties(graphic, UNO_QUERY_THROW);
+    css::awt::Size size;
+    properties->getPropertyValue("Size100thMM") >>= size;
+    if (size.Width > 0 && size.Height > 0) return size;
+    css::awt::Size pixels;
+    properties->getPropertyValue("SizePixel") >>= pixels;
+    const double scale = kHundredthMillimetresPerInch / kPixelsPerInch;
+    return css::awt::Size(static_cast<sal_Int32>(pixels.Width * scale),
+                          static_cast<sal_Int32>(pixels.Height * scale));
+  }
+};
+
+class DocumentObject final : public DocumentPart {
+ public:
+  using DocumentPart::DocumentPart;
+
+ protected:
+  std::optional<Variant> Answer(DispId id, InvokeKind kind,
+                                std::span<const Argument> arguments) override {
+    if (id == 68 && kind == InvokeKind::kPropertyGet) {
+      return Variant::Object(std::make_shared<InlineShapesObject>(StateRef(), Document()));
+    }
+    if (id == 1105 && kind == InvokeKind::kMethod) {
+      // Changes are never saved on closing: the only saves are the explicit ones.
+      const DocumentPointer document = Document();
+      State().ForgetDocument(document);
+      document->closed = true;
+      State().Call([&](const OfficeConnection&) { CloseDocument(*document); });
+      return Variant();
+    }
+    if (id == 376 && kind == InvokeKind::kMethod) {
+      const std::string path = TextArgument(arguments, kPathArgument);
+      const OUString filter = ExportFilterFor(path, ArgumentAt(arguments, kSaveFormatArgument));
+      const OUString url = FileUrl(path);
+      const DocumentPointer& document = Document();
+      State().Call([&](const OfficeConnection&) {
+        const Reference<css::frame::XStorable> storable(document->component, UNO_QUERY_THROW);
+        storable->storeToURL(url, AsSequence({
+                                      Property("FilterName", css::uno::Any(filter)),
+                                      Property("Overwrite", css::uno::Any(true)),
+                                  }));
+      });
+      return Variant();
+    }
+    return std::nullopt;
+  }
+
+ public:
+  static void CloseDocument(const DocumentState& document) {
+    const Reference<css::util::XCloseable> closeable(document.component, UNO_QUERY);
+    if (closeable.is()) {
+      closeable->close(true);
+    } else {
+      document.component->dispose();
+    }
+  }
+};
+
+class DocumentsObject final : public OfficeObject {
+ public:
+  using OfficeObject::OfficeObject;
+
+ protected:
+  std::optional<Variant> Answer(DispId id, InvokeKind kind,
+                                std::span<const Argument> arguments) override {
+    if (id == 14 && kind == InvokeKind::kMethod) {
+      return Load("private:factory/swriter", SafeLoadProperties(), false);
+    }
+    if (id == 19 && kind == InvokeKind::kMethod) {
+      const std::string path = TextArgument(arguments, kPathArgument);
+      const OUString filter = ImportFilterFor(path);
+      if (filter.isEmpty()) Raise("not a word-processor document");
+      std::vector<css::beans::PropertyValue> properties = SafeLoadProperties();
+      properties.push_back(Property("FilterName", css::uno::Any(filter)));
+      if (FlagArgument(arguments, kRepairArgument)) {
+        properties.push_back(Property("RepairPackage", css::uno::Any(true)));
+      }
+      return Load(FileUrl(path), properties, true);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  // A file that loads without any text counts as one the word processor could not open.
+  Variant Load(const OUString& url, const std::vector<css::beans::PropertyValue>& properties,
+               bool needsText) {
+    auto document = std::make_shared<DocumentState>();
+    State().Call([&](const OfficeConnection& office) {
+      const Reference<css::frame::XComponentLoader> loader(office.desktop, UNO_QUERY_THROW);
+      document->component = loader->loadComponentFromURL(url, "_blank", 0, AsSequence(properties));
+      if (!document->component.is()) Raise("the word processor could not open the file");
+      document->text.set(document->component, UNO_QUERY);
+      if (!document->text.is() || (needsText && document->text->getText()->getString().isEmpty())) {
+        DocumentObject::CloseDocument(*document);
+        Raise("the word processor found no text in the file");
+      }
+      document->selection = document->text->getText()->createTextCursor();
+      document->selection->gotoStart(false);
+    });
+    State().AddDocument(document);
+    return Variant::Object(std::make_shared<DocumentObject>(StateRef(), document));
+  }
+};
+
+class ApplicationObject final : public OfficeObject {
+ public:
+  using OfficeObject::OfficeObject;
+
+ protected:
+  std::optional<Variant> Answer(DispId id, InvokeKind kind,
+                                std::span<const Argument> /*arguments*/) override {
+    if (id == 6 && kind == InvokeKind::kPropertyGet) {
+      return Variant::Object(std::make_shared<DocumentsObject>(StateRef()));
+    }
+    if (id == 23 && kind == InvokeKind::kPropertyPut) {
+      return Variant();  // the office never shows a window
+    }
+    if (id == 24 && kind == InvokeKind::kPropertyGet) return Variant::Bstr(kVersion);
+    if (id == 5 && kind == InvokeKind::kPropertyGet) {
+      const DocumentPointer active = State().Active();
+      if (!active) Raise("no document is open");
+      return Variant::Object(std::make_shared<SelectionObject>(StateRef(), active));
+    }
+    if (id == 1105 && kind == InvokeKind::kMethod) {
+      Quit();
+      return Variant();
+    }
+    return std::nullopt;
+  }
+
+ private:
+  void Quit() {
+    ApplicationState& state = State();
+    if (state.quit) return;
+    std::vector<DocumentPointer> documents;
+    {
+      const std::lock_guard lock(state.mutex);
+      documents.swap(state.documents);
+      state.active = nullptr;
+    }
+    // A document that will not close is left to the process's end.
+    for (const DocumentPointer& document : documents) {
+      document->closed = true;
+      try {
+        state.Call([&](const OfficeConnection&) { DocumentObject::CloseDocument(*document); });
+      } catch (const AutomationError&) {
+      }
+    }
+    state.quit = true;
+    if (state.onQuit) state.onQuit();
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<Dispatch> MakeApplicationObject(std::shared_ptr<OfficeSession> session,
+                                                std::function<void()> onQuit) {
+  auto state = std::make_shared<ApplicationState>();
+  state->session = std::move(session);
+  state->onQuit = std::move(onQuit);
+  return std::make_shared<ApplicationObject>(std::move(state));
+}
+
+}  // namespace wexolt::platform::office

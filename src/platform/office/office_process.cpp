@@ -1,0 +1,147 @@
+#include "platform/office/office_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+extern char** environ;
+
+namespace wexolt::platform::office {
+
+namespace {
+
+constexpr std::chrono::milliseconds kPollInterval{10};
+
+std::vector<char*> PointersTo(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (std::string& text : texts) {
+    pointers.push_back(text.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
+std::optional<OfficeProcess> OfficeProcess::Start(const std::vector<std::string>& words,
+                                                  const std::vector<std::string>& extraEnvironment) {
+  if (words.empty()) {
+    return std::nullopt;
+  }
+  std::vector<std::string> arguments = words;
+  std::vector<std::string> environment;
+  for (char** each = environ; each != nullptr && *each != nullptr; ++each) {
+    environment.emplace_back(*each);
+  }
+  environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+  std::vector<char*> argumentPointers = PointersTo(arguments);
+  std::vector<char*> environmentPointers = PointersTo(environment);
+
+  // Everything the child needs is ready before the fork: after it only system calls follow.
+  const pid_t parent = ::getpid();
+  sigset_t none;
+  sigemptyset(&none);
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    return std::nullopt;
+  }
+  if (pid == 0) {
+    // A group of its own: its helpers end with it, and a terminal's signals meant for us do
+    // not reach it. It is killed when the thread that started it ends, with the program too,
+    // so that no office of ours outlives us even when we are killed.
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) {
+      ::_exit(127);
+    }
+    struct sigaction defaults = {};
+    defaults.sa_handler = SIG_DFL;
+    for (int number = 1; number < NSIG; ++number) {
+      ::sigaction(number, &defaults, nullptr);
+    }
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Its messages would mix with ours; it reads nothing.
+    const int nothing = ::open("/dev/null", O_RDWR);
+    if (nothing >= 0) {
+      ::dup2(nothing, 0);
+      ::dup2(nothing, 1);
+      ::dup2(nothing, 2);
+    }
+    ::execve(argumentPointers[0], argumentPointers.data(), environmentPointers.data());
+    ::_exit(127);
+  }
+  // Also set from here, so that a signal to the group cannot miss a child not yet in it.
+  ::setpgid(pid, pid);
+  return OfficeProcess(pid);
+}
+
+OfficeProcess::OfficeProcess(OfficeProcess&& other) noexcept {
+  const std::lock_guard lock(other.mutex_);
+  pid_ = other.pid_;
+  status_ = other.status_;
+  other.pid_ = -1;
+}
+
+OfficeProcess::~OfficeProcess() { End(std::chrono::milliseconds(0)); }
+
+std::optional<int> OfficeProcess::ReapLocked(bool block) {
+  if (pid_ <= 0 || status_) {
+    return status_;
+  }
+  int raw = 0;
+  pid_t reaped = -1;
+  do {
+    reaped = ::waitpid(pid_, &raw, block ? 0 : WNOHANG);
+  } while (reaped < 0 && errno == EINTR);
+  if (reaped == pid_) {
+    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  } else if (reaped < 0) {
+    status_ = -1;  // not our child any more; nothing left to reap
+  }
+  return status_;
+}
+
+std::optional<int> OfficeProcess::ExitStatus() {
+  const std::lock_guard lock(mutex_);
+  return ReapLocked(false);
+}
+
+void OfficeProcess::End(std::chrono::milliseconds grace) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (pid_ <= 0 || ReapLocked(false)) {
+      return;
+    }
+    ::kill(-pid_, SIGTERM);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (ReapLocked(false)) {
+        break;
+      }
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  const std::lock_guard lock(mutex_);
+  // The group may hold helpers that outlive the leader; they go too.
+  ::kill(-pid_, SIGKILL);
+  ReapLocked(true);
+}
+
+void OfficeProcess::Kill() {
+  const std::lock_guard lock(mutex_);
+  // Only while unreaped: a reaped id may already belong to someone else.
+  if (pid_ > 0 && !status_) {
+    ::kill(-pid_, SIGKILL);
+  }
+}
+
+}  // namespace wexolt::platform::office

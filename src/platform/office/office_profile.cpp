@@ -1,0 +1,125 @@
+#include "platform/office/office_profile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "platform/file_system.h"
+#include "platform/path_text.h"
+
+namespace wexolt::platform::office {
+
+namespace {
+
+// More than one program instance, its tests included, ever runs at once.
+constexpr int kMaxSlots = 32;
+
+struct Setting {
+  const char* path;
+  const char* name;
+  const char* type;
+  const char* value;
+};
+
+constexpr Setting kSeedSettings[] = {
+    // Hostile documents: no macros, no content from outside the document.
+    {"/org.openoffice.Office.Common/Security/Scripting", "MacroSecurityLevel", "int", "3"},
+    {"/org.openoffice.Office.Common/Security/Scripting", "DisableMacrosExecution", "boolean", "true"},
+    {"/org.openoffice.Office.Common/Security/Scripting", "BlockUntrustedRefererLinks", "boolean", "true"},
+    {"/org.openoffice.Office.Common/Security/Scripting", "CheckStoredLinks", "boolean", "true"},
+    // Links in Writer documents and fields are never updated on load (0 always, 1 ask, 2 never).
+    {"/org.openoffice.Office.Writer/Content/Update", "Link", "int", "2"},
+    {"/org.openoffice.Office.Writer/Content/Update", "Field", "boolean", "false"},
+    {"/org.openoffice.Office.Writer/Content/Update", "Chart", "boolean", "false"},
+    // No first-start work, tips, recovery or backup files.
+    {"/org.openoffice.Setup/Office", "FirstStartWizardCompleted", "boolean", "true"},
+    {"/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", "boolean", "false"},
+    {"/org.openoffice.Office.Common/Misc", "FirstRun", "boolean", "false"},
+    {"/org.openoffice.Office.Common/Save/Document", "CreateBackup", "boolean", "false"},
+    {"/org.openoffice.Office.Recovery/AutoSave", "Enabled", "boolean", "false"},
+    {"/org.openoffice.Office.Recovery/RecoveryInfo", "Enabled", "boolean", "false"},
+    {"/org.openoffice.Office.Common/Load", "ShowOfficeUpdateDialog", "boolean", "false"},
+    // The office takes a version above this one for an upgrade and then runs seconds of
+    // graphics tests on every start, as a hidden office never records the version it saw.
+    {"/org.openoffice.Setup/Product", "ooSetupLastVersion", "string", "99.9"},
+};
+
+// The whole of a file of ours that holds a few kilobytes; empty when it cannot be read.
+std::string ReadSmallFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool MakeFolder(const std::string& folder) {
+  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+}  // namespace
+
+std::string SeedSettings() {
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+      "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
+  for (const Setting& setting : kSeedSettings) {
+    text += std::string("<item oor:path=\"") + setting.path + "\"><prop oor:name=\"" +
+            setting.name + "\" oor:op=\"fuse\" oor:type=\"xs:" + setting.type + "\"><value>" +
+            setting.value + "</value></prop></item>\n";
+  }
+  return text + "</oor:items>\n";
+}
+
+std::optional<ProfileSlot> ProfileSlot::Acquire(const std::string& root) {
+  const std::string rootFolder = WithTrailingSeparator(root);
+  if (root.empty() || !MakeFolder(rootFolder)) {
+    return std::nullopt;
+  }
+  for (int slot = 0; slot < kMaxSlots; ++slot) {
+    const std::string folder = rootFolder + "slot-" + std::to_string(slot);
+    const std::string lockPath = folder + ".lock";
+    const int descriptor = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0) {
+      continue;
+    }
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+      ::close(descriptor);
+      continue;
+    }
+    const std::string userFolder = folder + "/user";
+    const std::string settingsPath = userFolder + "/registrymodifications.xcu";
+    if (!MakeFolder(folder) || !MakeFolder(userFolder)) {
+      ::close(descriptor);
+      continue;
+    }
+    // Once the office has started on the profile it keeps these settings in the same file; a
+    // profile seeded with other settings starts again from ours.
+    const std::string seed = SeedSettings();
+    const std::string seedCopyPath = folder + "/seed.xcu";
+    if (!PathExists(settingsPath) || ReadSmallFile(seedCopyPath) != seed) {
+      std::ofstream settings(settingsPath, std::ios::binary | std::ios::trunc);
+      settings << seed;
+      std::ofstream seedCopy(seedCopyPath, std::ios::binary | std::ios::trunc);
+      seedCopy << seed;
+    }
+    return ProfileSlot(folder, descriptor);
+  }
+  return std::nullopt;
+}
+
+ProfileSlot::ProfileSlot(ProfileSlot&& other) noexcept
+    : folder_(std::move(other.folder_)), lockDescriptor_(std::exchange(other.lockDescriptor_, -1)) {}
+
+ProfileSlot::~ProfileSlot() {
+  if (lockDescriptor_ >= 0) {
+    ::close(lockDescriptor_);
+  }
+}
+
+}  // namespace wexolt::platform::office

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace wexolt::platform::office {
+
+// A private LibreOffice profile that one process at a time may use, held by a lock on a file
+// beside it, so that two of our processes, even of two programs, never share one. The profile
+// stays for the next run: a profile that has started once starts fast.
+class ProfileSlot {
+ public:
+  // The first free slot under the folder (made when missing), seeded with our settings; nullopt
+  // when none can be taken.
+  static std::optional<ProfileSlot> Acquire(const std::string& rootFolder);
+
+  ProfileSlot(ProfileSlot&& other) noexcept;
+  ProfileSlot& operator=(ProfileSlot&& other) = delete;
+  ProfileSlot(const ProfileSlot&) = delete;
+  ProfileSlot& operator=(const ProfileSlot&) = delete;
+  ~ProfileSlot();
+
+  const std::string& Folder() const { return folder_; }
+
+ private:
+  ProfileSlot(std::string folder, int lockDescriptor)
+      : folder_(std::move(folder)), lockDescriptor_(lockDescriptor) {}
+
+  std::string folder_;
+  int lockDescriptor_ = -1;
+};
+
+// The settings a new profile starts with: macros never run, no links from documents fetched, no
+// first-start questions, no recovery or backup copies.
+std::string SeedSettings();
+
+}  // namespace wexolt::platform::office

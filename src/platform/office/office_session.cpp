@@ -1,0 +1,205 @@
+#include "platform/office/office_session.h"
+
+#include <unistd.h>
+
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "platform/dispatch.h"
+
+namespace wexolt::platform::office {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// soffice.bin exits with this code after preparing a new profile and wants to be started again.
+constexpr int kRestartExitCode = 81;
+constexpr int kMaxRestarts = 3;
+constexpr std::chrono::milliseconds kConnectRetry{25};
+// A polite end is asked over UNO and waited for this long, then signals follow.
+constexpr std::chrono::milliseconds kPoliteEnd{3000};
+
+std::string NewPipeName() {
+  static std::atomic<unsigned> counter{0};
+  std::random_device random;
+  return "wexolt-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+         std::to_string(random());
+}
+
+std::optional<OfficeProcess> StartOffice(const SessionSettings& settings, const ProfileSlot& profile,
+                                         const std::string& pipeName) {
+  return OfficeProcess::Start(
+      {
+          settings.officeFolder + "/soffice.bin",
+          "-env:UserInstallation=" + Utf8(FileUrl(profile.Folder())),
+          "--headless",
+          "--invisible",
+          "--norestore",
+          "--nologo",
+          "--nodefault",
+          "--nolockcheck",
+          "--accept=pipe,name=" + pipeName + ";urp;StarOffice.ComponentContext",
+      },
+      {"SAL_USE_VCLPLUGIN=svp"});
+}
+
+[[noreturn]] void Raise(const std::string& what) { throw AutomationError(kDispException, what); }
+
+}  // namespace
+
+std::shared_ptr<OfficeSession> OfficeSession::Start(const SessionSettings& settings) {
+  const css::uno::Reference<css::uno::XComponentContext> local =
+      LocalUnoContext(settings.officeFolder);
+  if (!local.is()) {
+    return nullptr;
+  }
+  std::optional<ProfileSlot> profile = ProfileSlot::Acquire(settings.profileFolder);
+  if (!profile) {
+    return nullptr;
+  }
+  const std::string pipeName = NewPipeName();
+  std::optional<OfficeProcess> process = StartOffice(settings, *profile, pipeName);
+  const auto deadline = Clock::now() + settings.startLimit;
+  OfficeConnection office;
+  for (int restarts = 0; process && Clock::now() < deadline;) {
+    if (const std::optional<int> status = process->ExitStatus()) {
+      // A new profile's first start prepares it and exits; the next start serves.
+      if (*status != kRestartExitCode || ++restarts > kMaxRestarts) {
+        return nullptr;
+      }
+      process.reset();
+      if (std::optional<OfficeProcess> next = StartOffice(settings, *profile, pipeName)) {
+        process.emplace(std::move(*next));
+      }
+      continue;
+    }
+    try {
+      office = ConnectToOffice(local, pipeName);
+    } catch (const css::uno::Exception&) {
+      office = {};
+    }
+    if (office.desktop.is()) {
+      break;
+    }
+    std::this_thread::sleep_for(kConnectRetry);
+  }
+  if (!process || !office.desktop.is()) {
+    return nullptr;  // the process, if any, ends with its object
+  }
+  std::shared_ptr<OfficeSession> session(
+      new OfficeSession(settings.callLimit, std::move(*profile), std::move(*process)));
+  session->office_ = office;
+  return session;
+}
+
+OfficeSession::OfficeSession(std::chrono::milliseconds callLimit, ProfileSlot profile,
+                             OfficeProcess process)
+    : callLimit_(callLimit),
+      profile_(std::move(profile)),
+      process_(std::move(process)),
+      pid_(process_.Pid()),
+      watcher_([this] { Watch(); }) {}
+
+OfficeSession::~OfficeSession() {
+  End();
+  {
+    const std::lock_guard lock(watchMutex_);
+    stopWatching_ = true;
+  }
+  watchWake_.notify_all();
+  watcher_.join();
+}
+
+void OfficeSession::Watch() {
+  std::unique_lock lock(watchMutex_);
+  while (!stopWatching_) {
+    if (!deadline_) {
+      watchWake_.wait(lock);
+      continue;
+    }
+    if (Clock::now() < *deadline_) {
+      watchWake_.wait_until(lock, *deadline_);
+      continue;
+    }
+    // The call is past its limit: killing the process breaks the connection it waits on.
+    deadline_.reset();
+    overLimit_ = true;
+    dead_ = true;
+    process_.Kill();
+  }
+}
+
+bool OfficeSession::Alive() {
+  if (!dead_ && process_.ExitStatus()) {
+    dead_ = true;
+  }
+  return !dead_;
+}
+
+void OfficeSession::Call(
+    const std::function<void(const OfficeConnection&)>& work) {
+  const std::lock_guard call(callMutex_);
+  if (!Alive()) {
+    Raise("the word processor has ended");
+  }
+  {
+    const std::lock_guard lock(watchMutex_);
+    deadline_ = Clock::now() + callLimit_;
+  }
+  watchWake_.notify_all();
+  std::string failure;
+  try {
+    work(office_);
+  } catch (const AutomationError& error) {
+    failure = error.what();
+  } catch (const css::uno::Exception& error) {
+    failure = Utf8(error.Message);
+    if (failure.empty()) {
+      failure = "the word processor failed";
+    }
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  {
+    const std::lock_guard lock(watchMutex_);
+    deadline_.reset();
+  }
+  if (overLimit_) {
+    Raise("the word processor did not answer in time");
+  }
+  if (!failure.empty()) {
+      Alive();  // a broken connection shows as an ended process
+    Raise(failure);
+  }
+}
+
+void OfficeSession::End() {
+  if (Alive()) {
+    const std::lock_guard call(callMutex_);
+    {
+      const std::lock_guard lock(watchMutex_);
+      deadline_ = Clock::now() + std::min(callLimit_, kPoliteEnd);
+    }
+    watchWake_.notify_all();
+    try {
+      office_.desktop->terminate();
+    } catch (...) {
+      // The connection breaks as the office goes; nothing to do about it.
+    }
+    const std::lock_guard lock(watchMutex_);
+    deadline_.reset();
+  }
+  dead_ = true;
+  office_ = {};
+  process_.End(kPoliteEnd);
+}
+
+void OfficeSession::Kill() {
+  dead_ = true;
+  process_.Kill();
+  process_.End(std::chrono::milliseconds(0));
+}
+
+}  // namespace wexolt::platform::office

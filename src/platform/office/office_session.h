@@ -1,0 +1,71 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/office/office_process.h"
+#include "platform/office/office_profile.h"
+#include "platform/office/uno_connection.h"
+
+namespace wexolt::platform::office {
+
+struct SessionSettings {
+  std::string officeFolder;
+  std::string profileFolder;
+  std::chrono::milliseconds callLimit;
+  std::chrono::milliseconds startLimit;
+};
+
+// One private soffice process and the UNO connection to it. Every call on it runs under the call
+// limit: past it the process is killed, which breaks the connection and makes the call raise.
+// Once the process is gone, by that or otherwise, the session is dead and every call raises.
+class OfficeSession {
+ public:
+  // Starts a process on a free profile and connects to it; null when it cannot.
+  static std::shared_ptr<OfficeSession> Start(const SessionSettings& settings);
+
+  ~OfficeSession();
+  OfficeSession(const OfficeSession&) = delete;
+  OfficeSession& operator=(const OfficeSession&) = delete;
+
+  int Pid() const { return pid_; }
+  bool Alive();
+
+  // Runs the work with the office's desktop under the call limit. Every UNO failure, a broken
+  // connection and a call past the limit raise AutomationError.
+  void Call(const std::function<void(const OfficeConnection&)>& work);
+
+  // Ends the process: asked through UNO first, then by signals; always reaped.
+  void End();
+  // Kills the process at once and reaps it.
+  void Kill();
+
+ private:
+  OfficeSession(std::chrono::milliseconds callLimit, ProfileSlot profile, OfficeProcess process);
+  void Watch();
+
+  const std::chrono::milliseconds callLimit_;
+  ProfileSlot profile_;
+  OfficeProcess process_;
+  const int pid_;
+  OfficeConnection office_;
+
+  std::mutex callMutex_;  // one call at a time, as a single-threaded server would take them
+
+  std::mutex watchMutex_;
+  std::condition_variable watchWake_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  bool stopWatching_ = false;
+  std::atomic<bool> dead_{false};
+  std::atomic<bool> overLimit_{false};
+  std::thread watcher_;
+};
+
+}  // namespace wexolt::platform::office

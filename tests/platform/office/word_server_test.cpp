@@ -1,0 +1,510 @@
+// The word-processor server on a real LibreOffice: every test talks to private soffice processes.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/automation_registry.h"
+#include "platform/desktop.h"
+#include "platform/office/office_process.h"
+#include "platform/office/word_server.h"
+#include "salvage/docx/zip_fixture.h"
+#include "support/bmp_fixture.h"
+#include "support/child_process.h"
+#include "support/independent_ole_reader.h"
+#include "support/independent_zip_reader.h"
+#include "support/planted_files.h"
+#include "support/private_temp_scope.h"
+#include "support/python_tool.h"
+#include "support/scratch_folder.h"
+#include "wordout/terminate_word.h"
+#include "wordout/word_calls.h"
+#include "wordout/word_wrappers.h"
+
+namespace wexolt {
+namespace {
+
+using platform::AutomationError;
+using platform::Variant;
+using testing::ReadFileBytes;
+using testing::ScratchFolder;
+using testing::WriteFileBytes;
+
+// Profiles are kept for the whole program, so that only its first start is a cold one.
+const std::string& ProfileFolder() {
+  static ScratchFolder* folder = new ScratchFolder();
+  return folder->Path();
+}
+
+// Every office process any test saw; none may be left running at the end.
+std::set<int>& SeenProcesses() {
+  static std::set<int> pids;
+  return pids;
+}
+
+bool ProcessExists(int pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+void RegisterServer(std::chrono::milliseconds callLimit = std::chrono::seconds(150)) {
+  platform::WordServerSettings settings;
+  settings.callLimit = callLimit;
+  settings.profileFolder = ProfileFolder();
+  ASSERT_TRUE(platform::RegisterWordServer(platform::SystemAutomationRegistry(),
+                                           platform::SystemDesktop(), settings));
+}
+
+class WordServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::InitializeAutomationForThread();
+    RegisterServer();
+  }
+  void TearDown() override {
+    for (const int pid : platform::WordServerProcessIds()) {
+      SeenProcesses().insert(pid);
+    }
+    platform::UnregisterWordServer(platform::SystemAutomationRegistry());
+    for (const int pid : SeenProcesses()) {
+      EXPECT_FALSE(ProcessExists(pid)) << "office process " << pid << " outlived its server";
+    }
+  }
+
+  // One live application object and the office process behind it.
+  CWordApplication StartWord() {
+    CWordApplication word;
+    EXPECT_TRUE(word.CreateDispatch(kWordProgId));
+    for (const int pid : platform::WordServerProcessIds()) {
+      SeenProcesses().insert(pid);
+    }
+    return word;
+  }
+
+  // The application whose process went is quit; its process is gone, and the next object is
+  // served by a new one.
+  void ExpectAFreshProcessAfter(CWordApplication& word, int pid) {
+    QuitWord(word);
+    EXPECT_FALSE(ProcessExists(pid));
+    CWordApplication next = StartWord();
+    EXPECT_NE(OnlyProcess(), pid);
+    EXPECT_TRUE(next.GetDocuments().Add(OmittedArguments<4>()).HasObject());
+    QuitWord(next);
+  }
+
+  static int OnlyProcess() {
+    const std::vector<int> pids = platform::WordServerProcessIds();
+    return pids.size() == 1 ? pids[0] : -1;
+  }
+
+  ScratchFolder files_;
+};
+
+// A package with one paragraph of text, as a word processor writes it.
+std::string PackageWith(const std::string& documentXml,
+                        const std::string& documentRelationships = "") {
+  testing::ZipFixture package;
+  package.AddDeflated(
+      "[Content_Types].xml",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"rels\" "
+      "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+      "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>");
+  package.AddDeflated(
+      "_rels/.rels",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+      "relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+  package.AddDeflated("word/document.xml", documentXml);
+  if (!documentRelationships.empty()) {
+    package.AddDeflated("word/_rels/document.xml.rels", documentRelationships);
+  }
+  return package.Finish(true);
+}
+
+std::string DocumentXml(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+         "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+         "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+         "<w:body>" + body + "</w:body></w:document>";
+}
+
+std::string Paragraph(const std::string& text) {
+  return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+}
+
+// A Word 97-2003 document with one paragraph, built by the blank document's generator.
+void WriteBinaryDocument(const std::string& path, const std::string& text) {
+  ScratchFolder streams;
+  ASSERT_EQ(testing::RunPythonTool("word_document_with_text.py", {path, text}, streams / "out",
+                                   streams / "err"),
+            0)
+      << ReadFileBytes(streams / "err");
+}
+
+std::string DocumentPart(const std::string& packagePath) {
+  const testing::IndependentZipReading reading = testing::ReadZipWithIndependentReader(packagePath);
+  EXPECT_TRUE(reading.opened) << reading.diagnostics;
+  const testing::IndependentZipEntry* part = reading.Find("word/document.xml");
+  return part == nullptr ? std::string() : part->bytes;
+}
+
+// The text of a binary document's WordDocument stream, 8-bit or UTF-16.
+bool BinaryDocumentHolds(const std::string& path, const std::string& asciiText) {
+  const testing::IndependentReading reading = testing::ReadWithIndependentReader(path);
+  EXPECT_TRUE(reading.opened) << reading.diagnostics;
+  const testing::IndependentStream* stream = reading.Find("WordDocument");
+  if (stream == nullptr) return false;
+  std::string wide;
+  for (const char each : asciiText) {
+    wide += each;
+    wide += '\0';
+  }
+  return stream->bytes.find(asciiText) != std::string::npos ||
+         stream->bytes.find(wide) != std::string::npos;
+}
+
+void OpenRepairSave(CWordApplication& word, const std::string& openPath,
+                    const std::string& savePath) {
+  CWordDocuments documents = word.GetDocuments();
+  ASSERT_TRUE(documents.HasObject());
+  CWordDocument document = documents.Open(OpenAndRepairArguments(openPath));
+  ASSERT_TRUE(document.HasObject());
+  SaveAndClose(document, savePath);
+}
+
+TEST_F(WordServerTest, OpensWithRepairAndSavesBinaryDocumentsAndPackagesInEitherFormat) {
+  const std::string doc = files_ / "letter.doc";
+  const std::string docx = files_ / "report.docx";
+  WriteBinaryDocument(doc, "Words of a byte-built letter");
+  WriteFileBytes(docx, PackageWith(DocumentXml(Paragraph("Words of a byte-built report"))));
+
+  CWordApplication word = StartWord();
+  ASSERT_TRUE(word.HasObject());
+  EXPECT_EQ(word.GetVersion(), "16.0");
+  OpenRepairSave(word, doc, files_ / "letter saved.docx");
+  OpenRepairSave(word, docx, files_ / "report saved.doc");
+  OpenRepairSave(word, doc, files_ / "letter saved.doc");
+  QuitWord(word);
+
+  EXPECT_NE(DocumentPart(files_ / "letter saved.docx").find("Words of a byte-built letter"),
+            std::string::npos);
+  EXPECT_TRUE(BinaryDocumentHolds(files_ / "report saved.doc", "Words of a byte-built report"));
+  EXPECT_TRUE(BinaryDocumentHolds(files_ / "letter saved.doc", "Words of a byte-built letter"));
+}
+
+TEST_F(WordServerTest, AQuitProcessWaitsWithoutAWindowAndServesTheNextObject) {
+  platform::ServerDesktop& desktop = platform::SystemDesktop();
+  CWordApplication word = StartWord();
+  ASSERT_TRUE(word.HasObject());
+  const int pid = OnlyProcess();
+  const platform::WindowHandle window = desktop.FindTopLevelWindow(kWordWindowClass, {});
+  ASSERT_NE(window, platform::kNoWindow);
+  EXPECT_EQ(desktop.GetWindowProcess(window), static_cast<platform::ProcessId>(pid));
+
+  QuitWord(word);
+  EXPECT_EQ(desktop.FindTopLevelWindow(kWordWindowClass, {}), platform::kNoWindow);
+  EXPECT_TRUE(ProcessExists(pid));
+
+  CWordApplication next = StartWord();
+  EXPECT_EQ(OnlyProcess(), pid);
+  QuitWord(next);
+}
+
+struct TextFileCase {
+  std::string bytes;
+  std::vector<std::string> expected;  // as UTF-8 in the saved document
+};
+
+TEST_F(WordServerTest, BuildsATextDocumentWithTwoPicturesAndTheInsertedTextInTimesNewRoman) {
+  const std::vector<TextFileCase> cases = {
+      {"Caf\xC3\xA9 cr\xC3\xA8me \xE6\x9D\xB1\xE4\xBA\xAC\xE3\x81\xA8\xE5\xA4\xA7\xE9\x98\xAA\r\n"
+       "second line",
+       {"Caf\xC3\xA9 cr\xC3\xA8me", "\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x81\xA8\xE5\xA4\xA7\xE9\x98\xAA",
+        "second line"}},
+      // Not UTF-8: read as Windows-1252.
+      {"Caf\xE9 cr\xE8me \x80 5", {"Caf\xC3\xA9 cr\xC3\xA8me \xE2\x82\xAC 5"}},
+  };
+  WriteFileBytes(files_ / "wide.bmp", testing::MakeBmp(40, 20));
+  WriteFileBytes(files_ / "small.bmp", testing::MakeBmp(8, 8));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string textPath = files_ / ("text" + std::to_string(i) + ".txt");
+    const std::string savePath = files_ / ("document" + std::to_string(i) + ".docx");
+    WriteFileBytes(textPath, cases[i].bytes);
+
+    CWordApplication word = StartWord();
+    CWordDocument document = word.GetDocuments().Add(OmittedArguments<4>());
+    ASSERT_TRUE(document.HasObject());
+    CWordInlineShapes pictures = document.GetInlineShapes();
+    pictures.AddPicture(files_ / "wide.bmp", OmittedArguments<3>());
+    pictures.AddPicture(files_ / "small.bmp", OmittedArguments<3>());
+    CWordSelection selection = word.GetSelection();
+    selection.InsertFile(textPath, OmittedArguments<4>());
+    selection.SetStart(1);
+    selection.GetRange().GetFont().SetName("Times New Roman");
+    SaveAndClose(document, savePath);
+    QuitWord(word);
+
+    const testing::IndependentZipReading reading = testing::ReadZipWithIndependentReader(savePath);
+    ASSERT_TRUE(reading.opened) << reading.diagnostics;
+    int media = 0;
+    for (const std::string& name : reading.Names()) {
+      media += name.starts_with("word/media/") ? 1 : 0;
+    }
+    EXPECT_EQ(media, 2);
+    const std::string part = DocumentPart(savePath);
+    for (const std::string& text : cases[i].expected) {
+      EXPECT_NE(part.find(text), std::string::npos) << text;
+    }
+    EXPECT_NE(part.find("w:ascii=\"Times New Roman\""), std::string::npos);
+    EXPECT_NE(part.find("w:eastAsia=\"Times New Roman\""), std::string::npos);
+    // Each picture at its own size: 40 by 20 and 8 by 8 pixels at the bitmaps' 72 per inch.
+    EXPECT_NE(part.find("cx=\"508000\" cy=\"254000\""), std::string::npos);
+    EXPECT_NE(part.find("cx=\"101600\" cy=\"101600\""), std::string::npos);
+  }
+}
+
+TEST_F(WordServerTest, RefusesAFileThatGivesNoText) {
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"not a document.doc", "plain words, no document at all"},
+      {"broken package.docx", "PK\x03\x04 and then nothing a package holds"},
+  };
+  WriteBinaryDocument(files_ / "empty.doc", "");
+  CWordApplication word = StartWord();
+  CWordDocuments documents = word.GetDocuments();
+  EXPECT_THROW(documents.Open(OpenAndRepairArguments(files_ / "empty.doc")), AutomationError);
+  for (const auto& [name, bytes] : files) {
+    WriteFileBytes(files_ / name, bytes);
+    EXPECT_THROW(documents.Open(OpenAndRepairArguments(files_ / name)), AutomationError) << name;
+  }
+  // The refusals leave the process serving.
+  EXPECT_TRUE(documents.Add(OmittedArguments<4>()).HasObject());
+  QuitWord(word);
+}
+
+TEST_F(WordServerTest, ACallPastItsLimitEndsTheProcessAndRaisesAndTheNextObjectStartsAfresh) {
+  platform::UnregisterWordServer(platform::SystemAutomationRegistry());
+  RegisterServer(std::chrono::seconds(2));
+  CWordApplication word = StartWord();
+  const int pid = OnlyProcess();
+  ASSERT_GT(pid, 0);
+  ::kill(pid, SIGSTOP);  // it answers nothing from now on
+
+  CWordDocuments documents = word.GetDocuments();
+  // Without the limit this call would wait for ever.
+  EXPECT_THROW(documents.Add(OmittedArguments<4>()), AutomationError);
+  EXPECT_THROW(documents.Add(OmittedArguments<4>()), AutomationError);
+  ExpectAFreshProcessAfter(word, pid);
+}
+
+TEST_F(WordServerTest, AProcessKilledDuringACallMakesItRaiseAndTheNextObjectStartsAfresh) {
+  CWordApplication word = StartWord();
+  const int pid = OnlyProcess();
+  ASSERT_GT(pid, 0);
+  ::kill(pid, SIGSTOP);  // holds the call until the process is killed
+  CWordDocuments documents = word.GetDocuments();
+  std::atomic<bool> raised = false;
+  std::thread call([&] {
+    try {
+      documents.Add(OmittedArguments<4>());
+    } catch (const AutomationError&) {
+      raised = true;
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::kill(pid, SIGKILL);
+  call.join();
+  EXPECT_TRUE(raised);
+  ExpectAFreshProcessAfter(word, pid);
+}
+
+// A LibreOffice that the user runs, on a profile of its own.
+platform::office::OfficeProcess StartStrayOffice(const std::string& profile) {
+  const std::vector<std::string> words = {
+      WEXOLT_OFFICE_PROGRAM_DIR "/soffice.bin", "-env:UserInstallation=file://" + profile,
+      "--headless", "--norestore", "--nologo", "--nodefault"};
+  for (int start = 0;; ++start) {
+    std::optional<platform::office::OfficeProcess> stray =
+        platform::office::OfficeProcess::Start(words, {});
+    EXPECT_TRUE(stray.has_value());
+    // A new profile's first start exits within seconds, to be started again.
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < settled && !stray->ExitStatus()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!stray->ExitStatus() || start == 2) {
+      return std::move(*stray);
+    }
+  }
+}
+
+TEST_F(WordServerTest, TerminateWordEndsTheLiveInstanceAndSparesAnotherLibreOffice) {
+  ScratchFolder strayProfile;
+  platform::office::OfficeProcess stray = StartStrayOffice(strayProfile.Path());
+  ASSERT_FALSE(stray.ExitStatus().has_value());
+
+  CWordApplication word = StartWord();
+  const int pid = OnlyProcess();
+  ASSERT_GT(pid, 0);
+  TerminateWord();
+  EXPECT_EQ(platform::SystemDesktop().FindTopLevelWindow(kWordWindowClass, {}),
+            platform::kNoWindow);
+  EXPECT_FALSE(ProcessExists(pid));
+  EXPECT_THROW(word.GetDocuments().Add(OmittedArguments<4>()), AutomationError);
+  word.ReleaseDispatch();
+
+  EXPECT_FALSE(stray.ExitStatus().has_value()) << "the user's LibreOffice was ended";
+  stray.End(std::chrono::seconds(5));
+}
+
+// Counts the connections made to a port of the loopback address.
+class LoopbackServer {
+ public:
+  LoopbackServer() {
+    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&address), length), 0);
+    EXPECT_EQ(::listen(socket_, 8), 0);
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~LoopbackServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(socket_);
+  }
+  int Port() const { return port_; }
+  int Connections() const { return connections_; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd wait{socket_, POLLIN, 0};
+      if (::poll(&wait, 1, 50) > 0) {
+        const int client = ::accept(socket_, nullptr, nullptr);
+        if (client >= 0) {
+          ++connections_;
+          ::close(client);
+        }
+      }
+    }
+  }
+
+  int socket_ = -1;
+  int port_ = 0;
+  std::atomic<int> connections_ = 0;
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
+
+TEST_F(WordServerTest, FetchesNothingThatADocumentLinksTo) {
+  LoopbackServer server;
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.Port()) + "/";
+  const std::string linkedPicture =
+      "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"952500\" cy=\"952500\"/>"
+      "<wp:docPr id=\"1\" name=\"Picture 1\"/><a:graphic><a:graphicData "
+      "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic><pic:nvPicPr>"
+      "<pic:cNvPr id=\"0\" name=\"linked.png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill>"
+      "<a:blip r:link=\"rId5\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr>"
+      "<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"952500\" cy=\"952500\"/></a:xfrm>"
+      "<a:prstGeom prst=\"rect\"/></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline>"
+      "</w:drawing></w:r></w:p>";
+  const std::string includedPicture =
+      "<w:p><w:fldSimple w:instr=\" INCLUDEPICTURE &quot;" + base +
+      "field.png&quot; \\d \"><w:r><w:t>a field</w:t></w:r></w:fldSimple></w:p>";
+  const std::string relationships =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+      "relationships/image\" Target=\"" + base + "linked.png\" TargetMode=\"External\"/>"
+      "</Relationships>";
+  const std::string docx = files_ / "linked.docx";
+  WriteFileBytes(docx, PackageWith(DocumentXml(Paragraph("Words beside a linked picture") +
+                                               linkedPicture + includedPicture),
+                                   relationships));
+
+  CWordApplication word = StartWord();
+  OpenRepairSave(word, docx, files_ / "linked saved.docx");
+  OpenRepairSave(word, docx, files_ / "linked saved.doc");
+  QuitWord(word);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  EXPECT_NE(DocumentPart(files_ / "linked saved.docx").find("Words beside a linked picture"),
+            std::string::npos);
+  EXPECT_EQ(server.Connections(), 0);
+}
+
+TEST(WordServerRegistration, WithoutTheWriterInstalledNothingIsRegisteredAndWordCannotBeStarted) {
+  platform::InitializeAutomationForThread();
+  ScratchFolder noOffice;
+  platform::WordServerSettings settings;
+  settings.officeFolder = noOffice.Path();
+  EXPECT_FALSE(platform::IsWordServerInstalled(settings));
+  EXPECT_FALSE(platform::RegisterWordServer(platform::SystemAutomationRegistry(),
+                                            platform::SystemDesktop(), settings));
+  CWordApplication word;
+  EXPECT_FALSE(word.CreateDispatch(kWordProgId));
+  EXPECT_TRUE(platform::IsWordServerInstalled());
+}
+
+// The whole program through its console harness: the word processor saves the documents.
+TEST(WordServerHarness, ADamagedPackageAndAnIntactBinaryDocumentLeaveDocumentsSavedByTheWordProcessor) {
+  // The scratch names and the profiles of this run are its own.
+  testing::PrivateTempScope temp;
+  ScratchFolder inputs;
+  ScratchFolder runs;
+  ScratchFolder streams;
+  const std::string letter = inputs / "letter.doc";
+  const std::string report = inputs / "report.docx";
+  WriteBinaryDocument(letter, "Words of an intact letter");
+  // The central directory is lost: only carving finds the entries.
+  testing::ZipFixture package;
+  package.AddDeflated("word/document.xml", DocumentXml(Paragraph("Salvaged words of a report")));
+  package.AddDeflated("word/media/image1.bmp", testing::MakeBmp(8, 8));
+  WriteFileBytes(report, package.Finish(false));
+  const std::string run = runs / "run";
+
+  const int exitCode = testing::RunChildProcess({WEXOLT_REPAIR_HARNESS, run, letter, report},
+                                                streams / "out", streams / "err");
+
+  ASSERT_EQ(exitCode, 0) << ReadFileBytes(streams / "err");
+  EXPECT_EQ(ReadFileBytes(streams / "out"), letter + "\tDone\n" + report +
+                                                "\tDone\nRepairing process has been done.\n");
+  // The copy of the intact letter, opened and saved by the word processor.
+  EXPECT_TRUE(BinaryDocumentHolds(run + "/letter.doc/letter.doc", "Words of an intact letter"));
+  // A package the word processor saved from one of the re-zipped ones.
+  EXPECT_NE(DocumentPart(run + "/report.docx/Rep_report.docx").find("Salvaged words of a report"),
+            std::string::npos);
+  // The raw texts became documents, the report's with its picture.
+  const std::vector<std::string> letterFiles = testing::EntryNames(run + "/letter.doc");
+  EXPECT_NE(std::find(letterFiles.begin(), letterFiles.end(), "letter.doc_RAW.docx"),
+            letterFiles.end());
+  const std::vector<std::string> reportFiles = testing::EntryNames(run + "/report.docx");
+  for (const std::string& name : reportFiles) {
+    EXPECT_FALSE(name.ends_with(".txt")) << name;
+  }
+}
+
+}  // namespace
+}  // namespace wexolt
