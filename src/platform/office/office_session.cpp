@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <com/sun/star/lang/DisposedException.hpp>
+
 #include "platform/dispatch.h"
 
 namespace wexolt::platform::office {
@@ -150,10 +152,18 @@ void OfficeSession::Call(
   }
   watchWake_.notify_all();
   std::string failure;
+  bool disconnected = false;
   try {
     work(office_);
   } catch (const AutomationError& error) {
     failure = error.what();
+  } catch (const css::lang::DisposedException& error) {
+    // The bridge went with its peer; the process may not have been reaped yet.
+    disconnected = true;
+    failure = Utf8(error.Message);
+    if (failure.empty()) {
+      failure = "the word processor has ended";
+    }
   } catch (const css::uno::Exception& error) {
     failure = Utf8(error.Message);
     if (failure.empty()) {
@@ -169,8 +179,11 @@ void OfficeSession::Call(
   if (overLimit_) {
     Raise("the word processor did not answer in time");
   }
+  if (disconnected) {
+    Kill();  // a session without its bridge serves nothing more, even while its process lingers
+  }
   if (!failure.empty()) {
-      Alive();  // a broken connection shows as an ended process
+    Alive();  // a broken connection shows as an ended process
     Raise(failure);
   }
 }
