@@ -131,13 +131,9 @@ void CRepairProgressDlg::OnInitDialog(wxInitDialogEvent& event) {
   m_statusText->SetLabelText(kPleaseWait);
   g_pRepairHost = dynamic_cast<CRepairHost*>(wxTheApp->GetTopWindow());
 
-  m_statusList->InsertColumn(CStatusListCtrl::kImageColumn, "Status", wxLIST_FORMAT_LEFT, 50);
-  m_statusList->InsertColumn(CStatusListCtrl::kPathColumn, "File Name", wxLIST_FORMAT_LEFT, 420);
-  m_statusList->InsertColumn(CStatusListCtrl::kStatusColumn, "Current File Status",
-                             wxLIST_FORMAT_LEFT, 120);
-  auto* images = new wxImageList(kRowImageSize, kRowImageSize, true, 3);
-  images->Add(LoadBitmapResource(kRowImagesBitmapId), wxColour(255, 0, 255));
-  m_statusList->AssignImageList(images, wxIMAGE_LIST_SMALL);
+  wxImageList images(kRowImageSize, kRowImageSize, true, 3);
+  images.Add(LoadBitmapResource(kRowImagesBitmapId), wxColour(255, 0, 255));
+  m_statusList->SetRowImages(images);
   for (const std::string& path : m_paths) {
     m_statusList->AppendRow(path);
   }
@@ -221,7 +217,7 @@ void CRepairProgressDlg::OnClose(wxCloseEvent& event) {
 void CRepairProgressDlg::ApplyResultView(const std::string& runFolder) {
   m_savedLocationLabel->Show();
   const wxRect linkRect = m_savedLocationLink->GetRect();
-  m_savedLocationLink->SetLabel(wxString::FromUTF8(runFolder));
+  m_savedLocationLink->SetLabelText(wxString::FromUTF8(runFolder));
   m_savedLocationLink->SetURL(wxString::FromUTF8(runFolder));
   m_savedLocationLink->SetSize(linkRect);
   m_savedLocationLink->Show();

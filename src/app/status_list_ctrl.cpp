@@ -1,6 +1,11 @@
 #include "app/status_list_ctrl.h"
 
+#include <wx/dc.h>
+#include <wx/dcscreen.h>
+#include <wx/imaglist.h>
 #include <wx/settings.h>
+
+#include <utility>
 
 #include "app/status_colours.h"
 #include "app/user_prompts.h"
@@ -9,44 +14,116 @@ namespace wexolt {
 
 namespace {
 
-constexpr const char* kStatusWords[] = {"Done", "Processing...", "Failed"};
+constexpr int kImageColumnWidth = 50;
+constexpr int kPathColumnWidth = 420;
+constexpr int kStatusColumnWidth = 120;
 
-// 0 for a text of no colour of its own, else 1 + the status word's place.
-std::size_t ColourIndex(std::string_view text) {
-  for (std::size_t i = 0; i < std::size(kStatusWords); ++i) {
-    if (text == kStatusWords[i]) {
-      return i + 1;
-    }
+wxFont RegularFont() { return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT); }
+
+// Draws the status words in the regular font and in the colour their cell asks for.
+class StatusWordRenderer final : public wxDataViewCustomRenderer {
+ public:
+  StatusWordRenderer() : wxDataViewCustomRenderer("string", wxDATAVIEW_CELL_INERT) {}
+
+  bool SetValue(const wxVariant& value) override {
+    text_ = value.GetString();
+    return true;
   }
-  return 0;
-}
+  bool GetValue(wxVariant& value) const override {
+    value = text_;
+    return true;
+  }
+  wxSize GetSize() const override {
+    // Measured in the font it is drawn in, which the view does not know of.
+    wxScreenDC screen;
+    screen.SetFont(RegularFont());
+    wxSize size = screen.GetTextExtent(text_);
+    size.IncBy(4, 2);
+    return size;
+  }
+  bool Render(wxRect cell, wxDC* dc, int state) override {
+    dc->SetFont(RegularFont());
+    const wxDataViewItemAttr& attribute = GetAttr();
+    if (attribute.HasColour()) {
+      dc->SetTextForeground(attribute.GetColour());
+    } else {
+      dc->SetTextForeground(wxSystemSettings::GetColour(
+          (state & wxDATAVIEW_CELL_SELECTED) != 0 ? wxSYS_COLOUR_HIGHLIGHTTEXT
+                                                  : wxSYS_COLOUR_LISTBOXTEXT));
+    }
+    const wxSize extent = dc->GetTextExtent(text_);
+    wxDCClipper clip(*dc, cell);
+    dc->DrawText(text_, cell.x + 2, cell.y + (cell.height - extent.y) / 2);
+    return true;
+  }
+
+ private:
+  wxString text_;
+};
 
 }  // namespace
 
+class CStatusListCtrl::Rows final : public wxDataViewVirtualListModel {
+ public:
+  explicit Rows(const CStatusListCtrl& list) : list_(list) {}
+
+  unsigned int GetColumnCount() const override { return 3; }
+  wxString GetColumnType(unsigned int column) const override {
+    return column == kImageColumn ? "wxBitmap" : "string";
+  }
+  void GetValueByRow(wxVariant& value, unsigned int row, unsigned int column) const override {
+    const int index = static_cast<int>(row);
+    if (column == kImageColumn) {
+      const int image = list_.RowImage(index);
+      const bool known = image >= 0 && image < list_.RowImageCount();
+      value << (known ? list_.images_[static_cast<std::size_t>(image)] : wxBitmap());
+      return;
+    }
+    value = wxString::FromUTF8(list_.CellText(index, static_cast<int>(column)));
+  }
+  bool SetValueByRow(const wxVariant&, unsigned int, unsigned int) override { return false; }
+  bool GetAttrByRow(unsigned int row, unsigned int column,
+                    wxDataViewItemAttr& attribute) const override {
+    const std::optional<wxColour> colour =
+        list_.CellTextColour(static_cast<int>(row), static_cast<int>(column));
+    if (!colour) {
+      return false;
+    }
+    attribute.SetColour(*colour);
+    return true;
+  }
+
+ private:
+  const CStatusListCtrl& list_;
+};
+
 CStatusListCtrl::CStatusListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& position,
                                  const wxSize& size)
-    : wxListCtrl(parent, id, position, size,
-                 wxLC_REPORT | wxLC_VIRTUAL | wxLC_HRULES | wxLC_VRULES | wxBORDER_SUNKEN) {
-  const wxFont regular = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-  for (std::size_t colour = 0; colour <= std::size(kStatusWords); ++colour) {
-    for (std::size_t font = 0; font < 2; ++font) {
-      wxItemAttr& attribute = attributes_[colour * 2 + font];
-      if (colour > 0) {
-        const RgbColour rgb = *StatusTextColour(kStatusWords[colour - 1]);
-        attribute.SetTextColour(wxColour(rgb.red, rgb.green, rgb.blue));
-      }
-      if (font == 1) {
-        attribute.SetFont(regular);
-      }
-    }
+    : wxDataViewCtrl(parent, id, position, size,
+                     wxDV_SINGLE | wxDV_HORIZ_RULES | wxDV_VERT_RULES | wxBORDER_SUNKEN) {
+  model_ = new Rows(*this);
+  AssociateModel(model_);
+  model_->DecRef();
+  AppendBitmapColumn("Status", kImageColumn, wxDATAVIEW_CELL_INERT, kImageColumnWidth,
+                     wxALIGN_LEFT, 0);
+  AppendTextColumn("File Name", kPathColumn, wxDATAVIEW_CELL_INERT, kPathColumnWidth,
+                   wxALIGN_LEFT, 0);
+  AppendColumn(new wxDataViewColumn("Current File Status", new StatusWordRenderer,
+                                    kStatusColumn, kStatusColumnWidth, wxALIGN_LEFT, 0));
+  GetMainWindow()->Bind(wxEVT_LEFT_DOWN, &CStatusListCtrl::OnLeftDown, this);
+}
+
+void CStatusListCtrl::SetRowImages(const wxImageList& images) {
+  images_.clear();
+  for (int i = 0; i < images.GetImageCount(); ++i) {
+    images_.push_back(images.GetBitmap(i));
   }
-  Bind(wxEVT_LEFT_DOWN, &CStatusListCtrl::OnLeftDown, this);
+  Refresh();
 }
 
 void CStatusListCtrl::AppendRow(std::string_view path) {
   rows_.push_back({std::string(path), std::string(), 0});
-  SetItemCount(static_cast<long>(rows_.size()));
-  Refresh();
+  model_->RowAppended();
 }
 
 const CStatusListCtrl::Row* CStatusListCtrl::FindRow(long row) const {
@@ -60,24 +137,30 @@ CStatusListCtrl::Row* CStatusListCtrl::FindRow(long row) {
   return const_cast<Row*>(std::as_const(*this).FindRow(row));
 }
 
+wxDataViewItem CStatusListCtrl::ItemOfRow(int row) const {
+  return model_->GetItem(static_cast<unsigned int>(row));
+}
+
+void CStatusListCtrl::RowChanged(int row) { model_->RowChanged(static_cast<unsigned int>(row)); }
+
 void CStatusListCtrl::SetRowPath(int row, std::string_view text) {
   if (Row* found = FindRow(row)) {
     found->path = text;
-    RefreshItem(row);
+    RowChanged(row);
   }
 }
 
 void CStatusListCtrl::SetRowStatus(int row, std::string_view text) {
   if (Row* found = FindRow(row)) {
     found->status = text;
-    RefreshItem(row);
+    RowChanged(row);
   }
 }
 
 void CStatusListCtrl::SetRowImage(int row, int image) {
   if (Row* found = FindRow(row)) {
     found->image = image;
-    RefreshItem(row);
+    RowChanged(row);
   }
 }
 
@@ -96,53 +179,32 @@ int CStatusListCtrl::RowImage(int row) const {
   return found != nullptr ? found->image : -1;
 }
 
-wxString CStatusListCtrl::OnGetItemText(long item, long column) const {
-  const Row* row = FindRow(item);
-  if (row == nullptr) {
-    return {};
-  }
+std::string CStatusListCtrl::CellText(int row, int column) const {
   switch (column) {
     case kPathColumn:
-      return wxString::FromUTF8(row->path);
+      return RowPath(row);
     case kStatusColumn:
-      return wxString::FromUTF8(row->status);
+      return RowStatus(row);
     default:
       return {};
   }
 }
 
-int CStatusListCtrl::OnGetItemColumnImage(long item, long column) const {
-  const Row* row = FindRow(item);
-  return row != nullptr && column == kImageColumn ? row->image : -1;
-}
-
-wxItemAttr* CStatusListCtrl::OnGetItemColumnAttr(long item, long column) const {
-  const std::size_t colour = ColourIndex(OnGetItemText(item, column).utf8_string());
-  const std::size_t font = column == kStatusColumn ? 1 : 0;
-  if (colour == 0 && font == 0) {
-    return nullptr;
+std::optional<wxColour> CStatusListCtrl::CellTextColour(int row, int column) const {
+  // The whole text of the cell decides, whatever its column.
+  const std::optional<RgbColour> colour = StatusTextColour(CellText(row, column));
+  if (!colour) {
+    return std::nullopt;
   }
-  return &attributes_[colour * 2 + font];
-}
-
-long CStatusListCtrl::ColumnAt(int x) const {
-  int right = 0;
-  for (int column = 0; column < GetColumnCount(); ++column) {
-    right += GetColumnWidth(column);
-    if (x < right) {
-      return column;
-    }
-  }
-  return -1;
+  return wxColour(colour->red, colour->green, colour->blue);
 }
 
 void CStatusListCtrl::OnLeftDown(wxMouseEvent& event) {
-  // The rows' area reports the press here in its own coordinates, scrolled.
-  int flags = 0;
-  const long row = HitTest(event.GetPosition(), flags);
-  const wxPoint unscrolled = CalcUnscrolledPosition(event.GetPosition());
-  if (row != wxNOT_FOUND && ColumnAt(unscrolled.x) == kStatusColumn) {
-    const std::string text = RowStatus(static_cast<int>(row));
+  wxDataViewItem item;
+  wxDataViewColumn* column = nullptr;
+  HitTest(event.GetPosition(), item, column);
+  if (item.IsOk() && column != nullptr && column->GetModelColumn() == kStatusColumn) {
+    const std::string text = RowStatus(static_cast<int>(model_->GetRow(item)));
     if (!text.empty()) {
       Prompts().OpenPath(text);
     }

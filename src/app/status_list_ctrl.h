@@ -1,23 +1,33 @@
 #pragma once
 
-#include <wx/listctrl.h>
+#include <wx/dataview.h>
 
-#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class wxImageList;
+
 namespace wexolt {
 
 // The list of a repair run: one row per input file with its image (pending, done, failed), its
-// path and its status word. The status words are drawn in their own colours, the status column
-// in the regular font; a click on a status word hands it to the desktop to open. The rows live
-// here and are changed on the user-interface thread only.
-class CStatusListCtrl final : public wxListCtrl {
+// path and its status word, under the headings "Status", "File Name" and "Current File Status",
+// with grid lines. Each cell's own text picks its colour, so only the status words are coloured;
+// the status column is drawn in the regular font. A click on a status word hands it to the
+// desktop to open. The rows live here and are changed on the user-interface thread only.
+//
+// A data view rather than a list control: the toolkit's list control on this platform colours
+// whole rows, never a single cell.
+class CStatusListCtrl final : public wxDataViewCtrl {
  public:
   enum Column { kImageColumn = 0, kPathColumn = 1, kStatusColumn = 2 };
 
   CStatusListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size);
+
+  // The pictures the rows show by their image number.
+  void SetRowImages(const wxImageList& images);
+  int RowImageCount() const { return static_cast<int>(images_.size()); }
 
   // A new row at the end: the path, an empty status and the pending image.
   void AppendRow(std::string_view path);
@@ -29,12 +39,12 @@ class CStatusListCtrl final : public wxListCtrl {
   std::string RowPath(int row) const;
   std::string RowStatus(int row) const;
   int RowImage(int row) const;
-
-  // What the list draws for each cell.
-  wxString OnGetItemText(long item, long column) const override;
-  int OnGetItemColumnImage(long item, long column) const override;
-  // The cell's own text picks its colour; the status column takes the regular font.
-  wxItemAttr* OnGetItemColumnAttr(long item, long column) const override;
+  // The text of a cell: none in the image column.
+  std::string CellText(int row, int column) const;
+  // The view's item of a row.
+  wxDataViewItem ItemOfRow(int row) const;
+  // The colour a cell's text is drawn in; none for the list's own colour.
+  std::optional<wxColour> CellTextColour(int row, int column) const;
 
  private:
   struct Row {
@@ -42,16 +52,16 @@ class CStatusListCtrl final : public wxListCtrl {
     std::string status;
     int image = 0;
   };
+  class Rows;
 
   const Row* FindRow(long row) const;
   Row* FindRow(long row);
+  void RowChanged(int row);
   void OnLeftDown(wxMouseEvent& event);
-  // The column under a point of the rows' area; -1 beyond the last column.
-  long ColumnAt(int x) const;
 
   std::vector<Row> rows_;
-  // Attributes by colour (none and the three status words) and by font (own, regular).
-  mutable std::array<wxItemAttr, 8> attributes_;
+  std::vector<wxBitmap> images_;
+  Rows* model_ = nullptr;
 };
 
 }  // namespace wexolt

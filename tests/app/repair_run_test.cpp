@@ -166,18 +166,10 @@ std::ostream& operator<<(std::ostream& out, const RowView& row) {
 
 std::vector<RowView> RowsOf(const CStatusListCtrl& list) {
   std::vector<RowView> rows;
-  for (int row = 0; row < list.GetItemCount(); ++row) {
+  for (int row = 0; row < list.RowCount(); ++row) {
     rows.push_back({list.RowImage(row), list.RowPath(row), list.RowStatus(row)});
   }
   return rows;
-}
-
-std::optional<wxColour> TextColour(const CStatusListCtrl& list, int row, int column) {
-  const wxItemAttr* attribute = list.OnGetItemColumnAttr(row, column);
-  if (attribute == nullptr || !attribute->HasTextColour()) {
-    return std::nullopt;
-  }
-  return attribute->GetTextColour();
 }
 
 // The progress dialog as it stood when the run was over, before it was closed.
@@ -185,7 +177,6 @@ struct ResultView {
   std::vector<RowView> rows;
   std::vector<std::optional<wxColour>> pathColours;
   std::vector<std::optional<wxColour>> statusColours;
-  bool statusColumnInRegularFont = true;
   std::string link;
   bool labelShown = false;
   bool linkShown = false;
@@ -202,15 +193,11 @@ ResultView ReadResultView(const CRepairProgressDlg& dialog) {
   ResultView view;
   const CStatusListCtrl& list = *dialog.m_statusList;
   view.rows = RowsOf(list);
-  const wxFont regular = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-  for (int row = 0; row < list.GetItemCount(); ++row) {
-    view.pathColours.push_back(TextColour(list, row, CStatusListCtrl::kPathColumn));
-    view.statusColours.push_back(TextColour(list, row, CStatusListCtrl::kStatusColumn));
-    const wxItemAttr* status = list.OnGetItemColumnAttr(row, CStatusListCtrl::kStatusColumn);
-    view.statusColumnInRegularFont = view.statusColumnInRegularFont && status != nullptr &&
-                                     status->HasFont() && status->GetFont() == regular;
+  for (int row = 0; row < list.RowCount(); ++row) {
+    view.pathColours.push_back(list.CellTextColour(row, CStatusListCtrl::kPathColumn));
+    view.statusColours.push_back(list.CellTextColour(row, CStatusListCtrl::kStatusColumn));
   }
-  view.link = dialog.m_savedLocationLink->GetLabel().utf8_string();
+  view.link = dialog.m_savedLocationLink->GetLabelText().utf8_string();
   view.labelShown = dialog.m_savedLocationLabel->IsShown();
   view.linkShown = dialog.m_savedLocationLink->IsShown();
   view.okShown = dialog.m_okButton->IsShown();
@@ -219,8 +206,7 @@ ResultView ReadResultView(const CRepairProgressDlg& dialog) {
   view.fileTextShown = dialog.m_fileText->IsShown();
   view.fileText = dialog.m_fileText->GetLabel().utf8_string();
   view.statusTextShown = dialog.m_statusText->IsShown();
-  const wxImageList* images = list.GetImageList(wxIMAGE_LIST_SMALL);
-  view.rowImages = images != nullptr ? images->GetImageCount() : 0;
+  view.rowImages = list.RowImageCount();
   return view;
 }
 
@@ -348,7 +334,6 @@ TEST_F(RepairRunTest, ARunFromAnEmptyListToTheResultViewLeavesOneFolderPerSalvag
   EXPECT_EQ(result->statusColours,
             (std::vector<std::optional<wxColour>>{kFailedColour, kDoneColour}));
   EXPECT_EQ(result->pathColours, (std::vector<std::optional<wxColour>>(2)));
-  EXPECT_TRUE(result->statusColumnInRegularFont);
   EXPECT_EQ(result->rowImages, 3);
   EXPECT_EQ(result->link, RunFolder());
   EXPECT_TRUE(result->labelShown);
@@ -602,27 +587,18 @@ TEST_F(RepairRunTest, TheSavedLocationOpensTheRunFolderAndAStatusWordIsHandedToT
              dialog->m_statusList->SetRowStatus(1, "");
              // Presses in the rows' area, in its own coordinates: the status column of each row,
              // then the path column of the first.
-             // The rows' area is the list's tallest child; the header is the other.
-             wxWindow* rowsArea = nullptr;
-             for (wxWindow* child : list->GetChildren()) {
-               if (rowsArea == nullptr || child->GetSize().y > rowsArea->GetSize().y) {
-                 rowsArea = child;
-               }
-             }
-             ASSERT_NE(rowsArea, nullptr);
-             const auto press = [&](int row, int x) {
-               wxRect rect;
-               ASSERT_TRUE(list->GetItemRect(row, rect));
-               const wxPoint centre = rowsArea->ScreenToClient(
-                   list->ClientToScreen(wxPoint(x, rect.y + rect.height / 2)));
+             // Presses on a cell of the list, in the coordinates of its rows' area.
+             const auto press = [&](int row, int column) {
+               const wxDataViewItem item = list->ItemOfRow(row);
+               const wxRect rect = list->GetItemRect(item, list->GetColumn(column));
                wxMouseEvent down(wxEVT_LEFT_DOWN);
-               down.SetPosition(centre);
-               down.SetEventObject(list);
-               list->ProcessWindowEvent(down);
+               down.SetPosition(rect.GetPosition() + wxPoint(4, rect.height / 2));
+               down.SetEventObject(list->GetMainWindow());
+               list->GetMainWindow()->ProcessWindowEvent(down);
              };
-             press(0, 50 + 420 + 10);
-             press(1, 50 + 420 + 10);
-             press(0, 60);
+             press(0, CStatusListCtrl::kStatusColumn);
+             press(1, CStatusListCtrl::kStatusColumn);
+             press(0, CStatusListCtrl::kPathColumn);
              openedFromList = environment.prompts.openedPaths;
              Click(dialog->m_okButton);
            }}});
