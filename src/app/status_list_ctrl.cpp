@@ -23,7 +23,22 @@ wxFont RegularFont() { return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
 // Draws the status words in the regular font and in the colour their cell asks for.
 class StatusWordRenderer final : public wxDataViewCustomRenderer {
  public:
-  StatusWordRenderer() : wxDataViewCustomRenderer("string", wxDATAVIEW_CELL_INERT) {}
+  // Activatable, so that a single click on a cell reaches ActivateCell.
+  StatusWordRenderer() : wxDataViewCustomRenderer("string", wxDATAVIEW_CELL_ACTIVATABLE) {}
+
+  bool ActivateCell(const wxRect& /*cell*/, wxDataViewModel* /*model*/,
+                    const wxDataViewItem& item, unsigned int /*column*/,
+                    const wxMouseEvent* mouseEvent) override {
+    // A click, not a key: the keys of a selected row open nothing.
+    if (mouseEvent == nullptr) {
+      return false;
+    }
+    auto* list = dynamic_cast<CStatusListCtrl*>(GetView());
+    if (list != nullptr) {
+      list->OnStatusClicked(item);
+    }
+    return true;
+  }
 
   bool SetValue(const wxVariant& value) override {
     text_ = value.GetString();
@@ -110,7 +125,6 @@ CStatusListCtrl::CStatusListCtrl(wxWindow* parent, wxWindowID id, const wxPoint&
                    wxALIGN_LEFT, 0);
   AppendColumn(new wxDataViewColumn("Current File Status", new StatusWordRenderer,
                                     kStatusColumn, kStatusColumnWidth, wxALIGN_LEFT, 0));
-  GetMainWindow()->Bind(wxEVT_LEFT_DOWN, &CStatusListCtrl::OnLeftDown, this);
 }
 
 void CStatusListCtrl::SetRowImages(const wxImageList& images) {
@@ -199,18 +213,11 @@ std::optional<wxColour> CStatusListCtrl::CellTextColour(int row, int column) con
   return wxColour(colour->red, colour->green, colour->blue);
 }
 
-void CStatusListCtrl::OnLeftDown(wxMouseEvent& event) {
-  wxDataViewItem item;
-  wxDataViewColumn* column = nullptr;
-  HitTest(event.GetPosition(), item, column);
-  if (item.IsOk() && column != nullptr && column->GetModelColumn() == kStatusColumn) {
-    const std::string text = RowStatus(static_cast<int>(model_->GetRow(item)));
-    if (!text.empty()) {
-      Prompts().OpenPath(text);
-    }
+void CStatusListCtrl::OnStatusClicked(const wxDataViewItem& item) {
+  const std::string text = RowStatus(static_cast<int>(model_->GetRow(item)));
+  if (!text.empty()) {
+    Prompts().OpenPath(text);
   }
-  // The press goes on to select the row.
-  event.Skip();
 }
 
 }  // namespace wexolt

@@ -41,6 +41,10 @@ class CStatusListCtrl final : public wxDataViewCtrl {
   int RowImage(int row) const;
   // The text of a cell: none in the image column.
   std::string CellText(int row, int column) const;
+  // A click on the status cell of a row: a status word is handed to the desktop to open as a
+  // path; an empty cell does nothing.
+  void OnStatusClicked(const wxDataViewItem& item);
+
   // The view's item of a row.
   wxDataViewItem ItemOfRow(int row) const;
   // The colour a cell's text is drawn in; none for the list's own colour.
@@ -57,7 +61,6 @@ class CStatusListCtrl final : public wxDataViewCtrl {
   const Row* FindRow(long row) const;
   Row* FindRow(long row);
   void RowChanged(int row);
-  void OnLeftDown(wxMouseEvent& event);
 
   std::vector<Row> rows_;
   std::vector<wxBitmap> images_;

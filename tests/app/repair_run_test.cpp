@@ -9,6 +9,7 @@
 #include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <atomic>
 #include <chrono>
@@ -585,20 +586,23 @@ TEST_F(RepairRunTest, TheSavedLocationOpensTheRunFolderAndAStatusWordIsHandedToT
              dialog->m_savedLocationLink->ProcessWindowEvent(link);
              CStatusListCtrl* list = dialog->m_statusList;
              dialog->m_statusList->SetRowStatus(1, "");
-             // Presses in the rows' area, in its own coordinates: the status column of each row,
-             // then the path column of the first.
-             // Presses on a cell of the list, in the coordinates of its rows' area.
-             const auto press = [&](int row, int column) {
-               const wxDataViewItem item = list->ItemOfRow(row);
-               const wxRect rect = list->GetItemRect(item, list->GetColumn(column));
-               wxMouseEvent down(wxEVT_LEFT_DOWN);
-               down.SetPosition(rect.GetPosition() + wxPoint(4, rect.height / 2));
-               down.SetEventObject(list->GetMainWindow());
-               list->GetMainWindow()->ProcessWindowEvent(down);
+             // Clicks as the user does, through the display server: the emptied status cell
+             // of the second row and the path of the first open nothing, the first row's status
+             // word opens.
+             wxUIActionSimulator user;
+             const auto click = [&](int row, int column) {
+               const wxRect cell =
+                   list->GetItemRect(list->ItemOfRow(row), list->GetColumn(column));
+               user.MouseMove(list->GetMainWindow()->ClientToScreen(
+                   cell.GetPosition() + wxPoint(4, cell.height / 2)));
+               user.MouseClick();
+               // Far enough apart in time that no two clicks make a double click.
+               RunEventsUntil([] { return false; }, std::chrono::milliseconds(600));
              };
-             press(0, CStatusListCtrl::kStatusColumn);
-             press(1, CStatusListCtrl::kStatusColumn);
-             press(0, CStatusListCtrl::kPathColumn);
+             click(1, CStatusListCtrl::kStatusColumn);
+             click(0, CStatusListCtrl::kPathColumn);
+             click(0, CStatusListCtrl::kStatusColumn);
+             RunEventsUntil([&] { return environment.prompts.openedPaths.size() >= 2; });
              openedFromList = environment.prompts.openedPaths;
              Click(dialog->m_okButton);
            }}});
