@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 
 #include "app/artwork.h"
+#include "app/dialog_units.h"
 #include "app/product_links.h"
 
 namespace wexolt {
@@ -85,8 +86,7 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
 }
 
 wxRect CAboutDlg::TemplateRect(int x, int y, int width, int height) const {
-  return wxRect(ConvertDialogToPixels(wxPoint(x, y)),
-                ConvertDialogToPixels(wxSize(width, height)));
+  return DialogUnitsRect(*this, x, y, width, height);
 }
 
 }  // namespace wexolt

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,10 +18,16 @@
 #include "app/artwork.h"
 #include "app/file_list_ctrl.h"
 #include "app/main_frame.h"
+#include "app/output_naming.h"
 #include "app/product_links.h"
+#include "app/repair_progress_dlg.h"
 #include "app/user_prompts.h"
+#include "platform/automation_registry.h"
 #include "platform/file_system.h"
 #include "platform/image_control.h"
+#include "platform/path_text.h"
+#include "salvage/doc/folder_utils.h"
+#include "wordout/word_presence.h"
 
 namespace wexolt {
 
@@ -30,6 +37,13 @@ constexpr char kAddFilesTitle[] = "Select file(s)";
 constexpr char kAddFilesFilter[] =
     "Document Files (*.doc,*.dot,*.docx,*.docm,*.dotx,*.dotm)|"
     "*.doc;*.dot;*.docx;*.docm;*.dotx;*.dotm|All Files (*.*)|*.*";
+
+constexpr char kDestinationTitle[] = "Select the destination folder to save the file:";
+constexpr char kWordWindowClass[] = "OpusApp";
+constexpr char kNoWordNotice[] =
+    "MS Office is not found on this computer; therefore, the repaired file(s) will have .txt "
+    "format. To get the repaired file(s) in .doc or .docx format, repair the file(s) on the "
+    "computer where MS Office is installed. ";
 
 constexpr int kFontPoints = 8;
 constexpr int kButtonFontPoints = 7;
@@ -87,6 +101,10 @@ CMainFormDlg::CMainFormDlg(wxWindow* parent)
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemoveAll(); }, kRemoveAllId);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSoftwareHelp(); }, kHelpId);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAbout(); }, kAboutId);
+  // The hidden step link, had it been made, runs Repair as well.
+  for (const int id : {kRepairId, kRepairStepId}) {
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRepairFiles(); }, id);
+  }
 
   const wxSize size = GetClientSize();
   LayOut(size.x, size.y);
@@ -252,6 +270,57 @@ void CMainFormDlg::OnRemoveAll() {
     Prompts().ShowMessage(this, " No files(s) found to remove.", wxOK);
   }
   m_fileListCtrl->DeleteAllItems();
+}
+
+void CMainFormDlg::OnRepairFiles() {
+  if (m_fileListCtrl->GetItemCount() == 0) {
+    Prompts().ShowMessage(this, "Please add MS Word file(s).", wxOK);
+    return;
+  }
+  auto* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(this));
+  if (frame == nullptr) {
+    return;
+  }
+  if (frame->GetDesktop().FindTopLevelWindow(kWordWindowClass, "") != platform::kNoWindow) {
+    Prompts().ShowMessage(this, "Please, close all MS Word instance(s) and run the process again.",
+                          wxOK);
+    return;
+  }
+  const std::string destination = BrowseForDestination();
+  frame->m_pImageControl = &m_imageControl;
+  if (destination.empty()) {
+    return;
+  }
+  if (!IsWordInstalled()) {
+    Prompts().ShowMessage(this, kNoWordNotice, wxOK);
+  }
+  const std::string runFolder = MakeOutputRootPath(destination);
+  CPathMaker().CreatePath(runFolder);
+
+  CRepairProgressDlg progress(nullptr);
+  progress.m_strRunFolder = runFolder;
+  progress.m_paths = m_fileListCtrl->ListedPaths();
+  progress.ShowModal();
+}
+
+std::string CMainFormDlg::BrowseForDestination() {
+  // The word processor's presence is asked on this thread next.
+  platform::InitializeAutomationForThread();
+  const std::optional<std::string> chosen = Prompts().ChooseFolder(this, kDestinationTitle);
+  if (!chosen) {
+    return {};
+  }
+  // Only a folder of the local file system will do: a place without a path (a network location
+  // the file manager shows, say) comes back empty, and anything not absolute is not a folder here.
+  std::string path = *chosen;
+  if (path.empty() || path.front() != '/') {
+    Prompts().ShowMessage(this, "Please select valid path", wxOK);
+    return {};
+  }
+  if (!platform::HasTrailingSeparator(path)) {
+    path += '/';
+  }
+  return path;
 }
 
 void CMainFormDlg::OnSoftwareHelp() { WinHelp(0, 0); }

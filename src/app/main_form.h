@@ -4,6 +4,8 @@
 #include <wx/cursor.h>
 #include <wx/panel.h>
 
+#include <string>
+
 #include "salvage/doc/ax_image.h"
 
 class wxButton;
@@ -26,6 +28,7 @@ class CMainFormDlg final : public wxPanel {
     kRemoveSelectedId = 1044,
     kRemoveAllId = 1045,
     kRepairId = 1048,
+    kRepairStepId = 1055,
     kBottomPictureId = 1056,
     kHelpId = 1059,
     kAboutId = 1060,
@@ -50,6 +53,11 @@ class CMainFormDlg final : public wxPanel {
   void OnRemoveSelected();
   // Removes every row; says so when there is none.
   void OnRemoveAll();
+  // Repairs the listed files into a new run folder under a destination the user picks.
+  void OnRepairFiles();
+  // Asks for the destination: the chosen folder with a trailing separator, or "" when the user
+  // cancelled or chose no folder this program can use.
+  std::string BrowseForDestination();
   void OnSoftwareHelp();
   // Opens the help book; both arguments are ignored.
   void WinHelp(unsigned long data, unsigned int command);

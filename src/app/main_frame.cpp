@@ -69,6 +69,9 @@ CMainFrame::CMainFrame(wxDocManager* manager, platform::Desktop& desktop)
         if (CMainFormDlg* form = MainForm()) form->OnRemoveAll();
       }, kIdRemoveAll);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { WinHelp(0, 0); }, kIdHelp);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        if (CMainFormDlg* form = MainForm()) form->OnRepairFiles();
+      }, kIdRepair);
 
   // The placement is saved in the settings when the window goes and restored here.
   wxPersistentRegisterAndRestore(this, "MainFrame");

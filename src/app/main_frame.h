@@ -25,6 +25,8 @@ enum FrameCommand {
   kIdRemoveSelected,
   kIdRemoveAll,
   kIdHelp,
+  // Sent by nothing; runs Repair on the form.
+  kIdRepair,
 };
 
 // The main window: a fixed title, no menu, a minimum size, a question before closing, the
@@ -45,6 +47,9 @@ class CMainFrame final : public wxDocParentFrame, public CRepairHost {
   // Opens the help book; both arguments are ignored.
   void WinHelp(unsigned long data, unsigned int command);
   void OnSoftwareHelp();
+
+  // The desktop whose windows the frame looks after.
+  platform::Desktop& GetDesktop() const { return desktop_; }
 
   // The main form of the view, or null while there is none.
   CMainFormDlg* MainForm() const;

@@ -29,8 +29,6 @@ constexpr std::string_view kDoneStatus = "Done";
 constexpr std::string_view kFailedStatus = "Failed";
 constexpr std::string_view kPathTooLongText =
     "Select diffrent save location  as destination path length is too big";
-constexpr std::string_view kStoppedMessage = "Process stopped by user.";
-constexpr std::string_view kFinishedMessage = "Repairing process has been done.";
 
 }  // namespace
 

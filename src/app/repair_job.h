@@ -16,6 +16,10 @@ inline constexpr int kRowImagePending = 0;
 inline constexpr int kRowImageDone = 1;
 inline constexpr int kRowImageFailed = 2;
 
+// The closing messages of a run.
+inline constexpr std::string_view kStoppedMessage = "Process stopped by user.";
+inline constexpr std::string_view kFinishedMessage = "Repairing process has been done.";
+
 // What a repair run shows: the status list's rows, the texts, the animation, the end-of-run
 // controls, the notice of package files and the closing message. The progress dialog implements
 // it and hands every call to the user-interface thread; tests record the calls.

@@ -34,11 +34,11 @@ class DesktopPrompts final : public UserPrompts {
     return true;
   }
 
-  std::string ChooseFolder(wxWindow* owner, std::string_view title) override {
-    wxDirDialog dialog(owner, FromUtf8(title), wxEmptyString,
-                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  std::optional<std::string> ChooseFolder(wxWindow* owner, std::string_view title) override {
+    // Without wxDD_DIR_MUST_EXIST the dialog offers to make a new folder.
+    wxDirDialog dialog(owner, FromUtf8(title), wxEmptyString, wxDD_DEFAULT_STYLE);
     if (dialog.ShowModal() != wxID_OK) {
-      return {};
+      return std::nullopt;
     }
     return dialog.GetPath().utf8_string();
   }
@@ -46,6 +46,8 @@ class DesktopPrompts final : public UserPrompts {
   void OpenAddress(std::string_view address) override {
     wxLaunchDefaultBrowser(FromUtf8(address));
   }
+
+  void OpenPath(std::string_view path) override { wxLaunchDefaultApplication(FromUtf8(path)); }
 };
 
 UserPrompts* g_prompts = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,10 +23,14 @@ class UserPrompts {
   // paths come in the dialog's order.
   virtual bool ChooseFiles(wxWindow* owner, std::string_view title, std::string_view filter,
                            std::vector<std::string>* paths) = 0;
-  // The folder dialog; "" when the user cancelled.
-  virtual std::string ChooseFolder(wxWindow* owner, std::string_view title) = 0;
+  // The folder dialog, with a button for a new folder; nothing when the user cancelled. The
+  // chosen path is empty when the chosen place has no path in the file system.
+  virtual std::optional<std::string> ChooseFolder(wxWindow* owner, std::string_view title) = 0;
   // Opens the address in the desktop's browser or mail program.
   virtual void OpenAddress(std::string_view address) = 0;
+  // Opens a file or folder with the desktop's program for it: a folder in the file manager. A
+  // relative path is taken from the current folder.
+  virtual void OpenPath(std::string_view path) = 0;
 };
 
 // The prompts the windows use: the real ones unless a test put its own in place.

@@ -45,13 +45,22 @@ bool RecordingPrompts::ChooseFiles(wxWindow* /*owner*/, std::string_view title,
   return true;
 }
 
-std::string RecordingPrompts::ChooseFolder(wxWindow* /*owner*/, std::string_view /*title*/) {
-  return {};
+std::optional<std::string> RecordingPrompts::ChooseFolder(wxWindow* /*owner*/,
+                                                          std::string_view title) {
+  folderRequests.emplace_back(title);
+  if (folderChoices.empty()) {
+    return std::nullopt;
+  }
+  std::optional<std::string> choice = folderChoices.front();
+  folderChoices.pop_front();
+  return choice;
 }
 
 void RecordingPrompts::OpenAddress(std::string_view address) {
   openedAddresses.emplace_back(address);
 }
+
+void RecordingPrompts::OpenPath(std::string_view path) { openedPaths.emplace_back(path); }
 
 void RunPendingEvents() {
   wxTheApp->ProcessPendingEvents();

@@ -37,17 +37,25 @@ class RecordingPrompts final : public UserPrompts {
   int ShowMessage(wxWindow* owner, std::string_view text, long style) override;
   bool ChooseFiles(wxWindow* owner, std::string_view title, std::string_view filter,
                    std::vector<std::string>* paths) override;
-  std::string ChooseFolder(wxWindow* owner, std::string_view title) override;
+  std::optional<std::string> ChooseFolder(wxWindow* owner, std::string_view title) override;
   void OpenAddress(std::string_view address) override;
+  void OpenPath(std::string_view path) override;
 
   // Answers to the next questions, in order; a question beyond them is answered Yes.
   std::deque<int> answers;
   // What the next file dialog returns: the paths, or nothing for a cancelled dialog.
   std::deque<std::optional<std::vector<std::string>>> fileChoices;
 
+  // What the next folder dialogs return: a path, or nothing for a cancelled dialog; cancelled
+  // beyond them.
+  std::deque<std::optional<std::string>> folderChoices;
+
   std::vector<Message> messages;
   std::vector<FileRequest> fileRequests;
+  // The titles of the folder dialogs asked for.
+  std::vector<std::string> folderRequests;
   std::vector<std::string> openedAddresses;
+  std::vector<std::string> openedPaths;
 };
 
 // Runs the toolkit's pending work (events handed over, timers, idle time, windows waiting to

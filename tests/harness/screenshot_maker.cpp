@@ -1,6 +1,10 @@
 // Starts the program's windows as the program does, lists a few files through the main form's
-// own Add command (the file dialog answered here), and saves pictures of the main window and
-// of the About box into the folder given on the command line. Run under a (virtual) display.
+// own Add command (the file dialog answered here), and saves pictures of the main window, the
+// About box, the progress dialog in the middle of a run and at its end, and the notice of
+// packages into the folder given on the command line. Run under a (virtual) display.
+//
+// The progress dialog is shown without its worker; the pictured states are made through the
+// same view calls the worker makes, so that a picture never depends on how fast a file runs.
 #include <stdlib.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -11,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +23,9 @@
 #include "app/application.h"
 #include "app/main_form.h"
 #include "app/main_frame.h"
+#include "app/office_version_notice_dlg.h"
+#include "app/repair_job.h"
+#include "app/repair_progress_dlg.h"
 #include "app/user_prompts.h"
 #include "app/window_picture.h"
 
@@ -35,12 +43,60 @@ class ScreenshotPrompts final : public wexolt::UserPrompts {
     *paths = files_;
     return true;
   }
-  std::string ChooseFolder(wxWindow*, std::string_view) override { return {}; }
+  std::optional<std::string> ChooseFolder(wxWindow*, std::string_view) override {
+    return std::nullopt;
+  }
   void OpenAddress(std::string_view) override {}
+  void OpenPath(std::string_view) override {}
 
  private:
   std::vector<std::string> files_;
 };
+
+// The progress dialog with no worker behind it.
+class StagedProgressDlg final : public wexolt::CRepairProgressDlg {
+ public:
+  explicit StagedProgressDlg(wxWindow* parent) : CRepairProgressDlg(parent) {}
+
+ protected:
+  bool StartWorker() override { return true; }
+};
+
+// Saves the progress dialog with three rows in the middle of a run (one done, one failed, one
+// in hand), then at the end of the run, then the notice of the package among them.
+bool SaveRunPictures(wxWindow* parent, const std::vector<std::string>& files,
+                     const std::filesystem::path& output) {
+  const std::string runFolder = "/home/user/Documents/Repaired/Rec_14 December 2026/";
+  auto* progress = new StagedProgressDlg(parent);
+  progress->m_strRunFolder = runFolder;
+  progress->m_paths = {files[0], files[1], files[3]};
+  progress->Show();
+  wexolt::RepairRunView& view = *progress;
+  view.HideSavedLocation();
+  view.SetRowImage(0, wexolt::kRowImageDone);
+  view.SetRowStatus(0, "Done");
+  view.SetRowImage(1, wexolt::kRowImageFailed);
+  view.SetRowStatus(1, "Failed");
+  view.SetFileText("Processing File:" + files[3]);
+  view.SetRowStatus(2, "Processing...");
+  view.PlayAnimation();
+  view.StatusText()->SetText("Extracting Text...");
+  bool saved = wexolt::SaveWindowPicture(*progress, (output / "progress-running.png").string());
+
+  view.StopAnimation();
+  view.SetRowImage(2, wexolt::kRowImageDone);
+  view.SetRowStatus(2, "Done");
+  view.ShowResult(runFolder);
+  saved = wexolt::SaveWindowPicture(*progress, (output / "progress-result.png").string()) && saved;
+
+  const std::vector<std::string> packages = {files[1]};
+  auto* notice = new wexolt::COfficeVersionNoticeDlg(progress, &packages);
+  notice->Show();
+  saved = wexolt::SaveWindowPicture(*notice, (output / "package-notice.png").string()) && saved;
+  notice->Destroy();
+  progress->Destroy();
+  return saved;
+}
 
 void WriteSample(const std::string& path, std::size_t size) {
   std::ofstream(path, std::ios::binary) << std::string(size, 'x');
@@ -94,7 +150,8 @@ int main(int argc, char** argv) {
       frame->SetSize(wxRect(0, 0, 900, 620));
       frame->MainForm()->OnAddFiles();
       saved = wexolt::SaveWindowPicture(*frame, (output / "main-window.png").string()) &&
-              wexolt::SaveAboutBoxPicture(frame, (output / "about-box.png").string());
+              wexolt::SaveAboutBoxPicture(frame, (output / "about-box.png").string()) &&
+              SaveRunPictures(frame, files, output);
       frame->Close(true);
       for (int i = 0; i < 20 && !wxTopLevelWindows.IsEmpty(); ++i) {
         wxTheApp->ProcessIdle();
