@@ -56,6 +56,21 @@ CompoundFileBuilder TwoRootEntryBlocks(std::string_view secondStream) {
   return file;
 }
 
+// A word processor that refuses the input itself and takes any other file it is given, the
+// rebuilt compound file, which the independent reader then reads for the test.
+testing::WordScript RefusingTheInput(const std::string& input,
+                                     std::optional<IndependentReading>& rebuilt) {
+  testing::WordScript script;
+  script.opens = [&input, &rebuilt](const std::string& path) {
+    if (testing::ReadFileBytes(path) == input) {
+      return false;
+    }
+    rebuilt = testing::ReadWithIndependentReader(path);
+    return true;
+  };
+  return script;
+}
+
 class RepairRoutineTest : public ::testing::Test {
  protected:
   bool Repair(const std::string& bytes) {
@@ -216,15 +231,7 @@ TEST_F(RepairRoutineTest, TheDirectoryTheHeaderNamesIsRebuiltWithoutASearch) {
   const std::string input = file.Bytes();
 
   std::optional<IndependentReading> rebuilt;
-  testing::WordScript script;
-  script.opens = [&](const std::string& path) {
-    if (testing::ReadFileBytes(path) == input) {
-      return false;
-    }
-    rebuilt = testing::ReadWithIndependentReader(path);
-    return true;
-  };
-  testing::RecordingWord word(script);
+  testing::RecordingWord word(RefusingTheInput(input, rebuilt));
 
   EXPECT_TRUE(Repair(input));
 
@@ -328,15 +335,7 @@ TEST_F(RepairRoutineTest, StreamsOfAFileWhoseFatStartsAtSectorZeroAreRebuiltAsTh
 
     // The word processor refuses the input itself and takes the rebuilt file.
     std::optional<IndependentReading> rebuilt;
-    testing::WordScript script;
-    script.opens = [&](const std::string& path) {
-      if (testing::ReadFileBytes(path) == input) {
-        return false;
-      }
-      rebuilt = testing::ReadWithIndependentReader(path);
-      return true;
-    };
-    testing::RecordingWord word(script);
+    testing::RecordingWord word(RefusingTheInput(input, rebuilt));
     CDocRepair engine;
     testing::WriteFileBytes(InputPath(), input);
     EXPECT_TRUE(engine.RepairCompoundFile(InputPath(), &progress_, &status_,
