@@ -16,7 +16,7 @@
 #include "peak_memory.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
-#include "platform/image_control.h"
+#include "platform/image/image_control.h"
 #include "platform/temp_folder.h"
 #include "salvage/doc/ax_image.h"
 #include "salvage/doc/folder_utils.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "peak_memory.h"
-#include "platform/compound_file_layout.h"
+#include "platform/compound_storage/compound_file_layout.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/little_endian.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/repair_host.h"
-#include "platform/automation_registry.h"
-#include "platform/desktop.h"
-#include "platform/image_control.h"
+#include "platform/automation/automation_registry.h"
+#include "platform/desktop/desktop.h"
+#include "platform/image/image_control.h"
 #include "platform/office/word_server.h"
 #include "salvage/doc/ax_image.h"
 #include "wordout/word_calls.h"

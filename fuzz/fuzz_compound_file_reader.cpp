@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_scratch.h"
-#include "platform/compound_file_layout.h"
+#include "platform/compound_storage/compound_file_layout.h"
 #include "platform/file.h"
 #include "platform/little_endian.h"
 #include "salvage/doc/doc_repair.h"

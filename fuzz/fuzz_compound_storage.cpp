@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "fuzz/fuzz_scratch.h"
-#include "platform/compound_storage.h"
+#include "platform/compound_storage/compound_storage.h"
 
 using wexolt::fuzz::FuzzInput;
 namespace platform = wexolt::platform;

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "fuzz/fuzz_scratch.h"
-#include "platform/image_control.h"
-#include "platform/picture_bytes.h"
-#include "platform/picture_end.h"
+#include "platform/image/image_control.h"
+#include "platform/image/picture_bytes.h"
+#include "platform/image/picture_end.h"
 
 using wexolt::fuzz::FuzzInput;
 namespace platform = wexolt::platform;

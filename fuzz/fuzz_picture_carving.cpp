@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz/fuzz_scratch.h"
-#include "platform/image_control.h"
+#include "platform/image/image_control.h"
 #include "salvage/doc/ax_image.h"
 #include "salvage/doc/image_extractor.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/help_viewer.h"
 #include "app/repair_host.h"
-#include "platform/desktop.h"
+#include "platform/desktop/desktop.h"
 
 namespace wexolt {
 

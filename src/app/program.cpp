@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "app/application.h"
-#include "platform/automation_registry.h"
-#include "platform/desktop.h"
+#include "platform/automation/automation_registry.h"
+#include "platform/desktop/desktop.h"
 #include "platform/office/word_server.h"
 
 namespace wexolt {

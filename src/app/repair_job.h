@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/report_windows.h"
+#include "platform/automation/report_windows.h"
 
 namespace wexolt {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/repair_job.h"
-#include "platform/report_windows.h"
+#include "platform/automation/report_windows.h"
 
 class wxAnimationCtrl;
 class wxButton;

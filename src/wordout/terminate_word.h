@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/desktop.h"
+#include "platform/desktop/desktop.h"
 
 namespace wexolt {
 

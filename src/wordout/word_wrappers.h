@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/dispatch_driver.h"
+#include "platform/automation/dispatch_driver.h"
 
 namespace wexolt {
 

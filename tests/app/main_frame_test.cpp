@@ -17,7 +17,7 @@
 #include "app/main_frame.h"
 #include "app/program_settings.h"
 #include "app/window_test_support.h"
-#include "platform/desktop.h"
+#include "platform/desktop/desktop.h"
 
 namespace wexolt::testing {
 namespace {

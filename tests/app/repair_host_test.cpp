@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/image_control.h"
+#include "platform/image/image_control.h"
 #include "platform/text_encoding.h"
 #include "salvage/doc/compound_file_builder.h"
 #include "salvage/doc/folder_utils.h"

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/compound_file_layout.h"
-#include "platform/image_control.h"
+#include "platform/compound_storage/compound_file_layout.h"
+#include "platform/image/image_control.h"
 #include "salvage/doc/compound_file_builder.h"
 #include "salvage/doc/stream_rebuild.h"
 #include "salvage/docx/zip_fixture.h"

@@ -9,12 +9,12 @@
 
 #include "app/repair_host.h"
 #include "app/repair_job.h"
-#include "platform/automation_registry.h"
-#include "platform/desktop.h"
-#include "platform/image_control.h"
+#include "platform/automation/automation_registry.h"
+#include "platform/desktop/desktop.h"
+#include "platform/image/image_control.h"
 #include "platform/office/word_server.h"
 #include "platform/path_text.h"
-#include "platform/report_windows.h"
+#include "platform/automation/report_windows.h"
 #include "salvage/doc/ax_image.h"
 #include "salvage/doc/folder_utils.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/report_windows.h"
+#include "platform/automation/report_windows.h"
 
 namespace wexolt::testing {
 

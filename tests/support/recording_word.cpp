@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/automation_registry.h"
-#include "platform/dispatch.h"
+#include "platform/automation/automation_registry.h"
+#include "platform/automation/dispatch.h"
 
 namespace wexolt::testing {
 

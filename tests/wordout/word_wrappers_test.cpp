@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation_registry.h"
+#include "platform/automation/automation_registry.h"
 #include "support/recording_word.h"
 #include "support/scratch_folder.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/dispatch.h"
+#include "platform/automation/dispatch.h"
 
 namespace wexolt::platform::office {
 

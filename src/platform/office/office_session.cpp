@@ -8,7 +8,7 @@
 
 #include <com/sun/star/lang/DisposedException.hpp>
 
-#include "platform/dispatch.h"
+#include "platform/automation/dispatch.h"
 
 namespace wexolt::platform::office {
 

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/automation_registry.h"
-#include "platform/desktop.h"
+#include "platform/automation/automation_registry.h"
+#include "platform/desktop/desktop.h"
 #include "platform/file_system.h"
 #include "platform/office/office_objects.h"
 #include "platform/office/office_session.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/image_control.h"
+#include "platform/image/image_control.h"
 
 namespace wexolt {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/dispatch_driver.h"
+#include "platform/automation/dispatch_driver.h"
 
 namespace wexolt {
 

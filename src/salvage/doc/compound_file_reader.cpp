@@ -13,7 +13,7 @@
 #include "platform/file.h"
 #include "platform/guid_name.h"
 #include "platform/little_endian.h"
-#include "platform/compound_file_layout.h"
+#include "platform/compound_storage/compound_file_layout.h"
 #include "salvage/doc/doc_repair.h"
 
 namespace wexolt {

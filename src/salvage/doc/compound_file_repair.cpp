@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/compound_file_layout.h"
+#include "platform/compound_storage/compound_file_layout.h"
 #include "platform/file.h"
 #include "platform/file_copy.h"
 #include "platform/file_system.h"

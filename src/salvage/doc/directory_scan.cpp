@@ -2,7 +2,7 @@
 
 #include "salvage/doc/directory_scan.h"
 
-#include "platform/compound_file_layout.h"
+#include "platform/compound_storage/compound_file_layout.h"
 #include "platform/little_endian.h"
 #include "salvage/doc/stream_rebuild.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/automation_registry.h"
+#include "platform/automation/automation_registry.h"
 #include "platform/file_system.h"
 #include "platform/temp_folder.h"
 #include "platform/write_budget.h"

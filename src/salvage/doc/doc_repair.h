@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "platform/report_windows.h"
+#include "platform/automation/report_windows.h"
 
 namespace wexolt {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/file.h"
-#include "platform/report_windows.h"
+#include "platform/automation/report_windows.h"
 #include "salvage/doc/ax_image.h"
 
 namespace wexolt {

@@ -12,7 +12,7 @@
 #endif
 
 #include "platform/guid_name.h"
-#include "platform/report_windows.h"
+#include "platform/automation/report_windows.h"
 #include "platform/text_encoding.h"
 #include "salvage/doc/doc_repair.h"
 

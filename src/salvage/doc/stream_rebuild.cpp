@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/compound_file_layout.h"
+#include "platform/compound_storage/compound_file_layout.h"
 #include "platform/file_copy.h"
 #include "platform/file_system.h"
 #include "platform/guid_name.h"

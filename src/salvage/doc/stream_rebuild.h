@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/compound_storage.h"
+#include "platform/compound_storage/compound_storage.h"
 #include "platform/file.h"
 
 namespace wexolt {

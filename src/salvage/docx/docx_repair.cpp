@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/automation_registry.h"
+#include "platform/automation/automation_registry.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
 #include "platform/temp_folder.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "platform/report_windows.h"
+#include "platform/automation/report_windows.h"
 #include "salvage/docx/entry_budget.h"
 #include "salvage/docx/entry_data.h"
 #include "salvage/docx/entry_folders.h"

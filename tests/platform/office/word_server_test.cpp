@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/automation_registry.h"
-#include "platform/desktop.h"
+#include "platform/automation/automation_registry.h"
+#include "platform/desktop/desktop.h"
 #include "platform/office/office_process.h"
 #include "platform/office/word_server.h"
 #include "salvage/docx/zip_fixture.h"

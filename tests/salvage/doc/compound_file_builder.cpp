@@ -6,7 +6,7 @@
 #include <array>
 
 #include "platform/little_endian.h"
-#include "platform/compound_file_layout.h"
+#include "platform/compound_storage/compound_file_layout.h"
 
 namespace wexolt::testing {
 

@@ -12,7 +12,7 @@
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/little_endian.h"
-#include "platform/compound_file_layout.h"
+#include "platform/compound_storage/compound_file_layout.h"
 #include "platform/write_budget.h"
 #include "salvage/doc/compound_file_builder.h"
 #include "salvage/doc/doc_repair.h"

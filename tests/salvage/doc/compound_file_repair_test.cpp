@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/compound_file_layout.h"
+#include "platform/compound_storage/compound_file_layout.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
 #include "platform/write_budget.h"

@@ -16,8 +16,8 @@
 
 #include "platform/file.h"
 #include "platform/file_system.h"
-#include "platform/image_control.h"
-#include "platform/picture_header.h"
+#include "platform/image/image_control.h"
+#include "platform/image/picture_header.h"
 #include "platform/write_budget.h"
 #include "salvage/doc/carving_budget.h"
 #include "support/bmp_fixture.h"

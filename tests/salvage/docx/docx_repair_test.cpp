@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/automation_registry.h"
-#include "platform/desktop.h"
+#include "platform/automation/automation_registry.h"
+#include "platform/desktop/desktop.h"
 #include "support/planted_files.h"
 #include "support/private_temp_scope.h"
 #include "support/recording_reports.h"

@@ -1,0 +1,280 @@
+#include "platform/image/picture_end.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "platform/image/bmp_structure.h"
+
+namespace wexolt::platform {
+
+namespace {
+
+std::optional<std::uint64_t> WithinFrame(PictureBytes& bytes, std::uint64_t length) {
+  return length <= bytes.FrameLength() ? std::optional<std::uint64_t>(length) : std::nullopt;
+}
+
+// The pixel data the decoder reads, and as far as the header's file size when that lies further
+// and inside the frame: some writers leave a profile or padding after the pixels.
+std::optional<std::uint64_t> BmpLength(PictureBytes& bytes) {
+  const std::optional<std::uint64_t> dataEnd = SoundBmpDataEnd(bytes);
+  const std::optional<std::uint32_t> statedSize = bytes.Le32(2);
+  if (!dataEnd || !statedSize) {
+    return std::nullopt;
+  }
+  return *statedSize <= bytes.FrameLength() ? std::max<std::uint64_t>(*dataEnd, *statedSize)
+                                            : *dataEnd;
+}
+
+// Marker segments and entropy-coded data up to the end of image. Bytes between segments are
+// passed over up to the next marker, as the decoder does; a second start of image means that this
+// picture broke off before it.
+std::optional<std::uint64_t> JpegLength(PictureBytes& bytes) {
+  if (!bytes.Matches(0, {0xFF, 0xD8})) {
+    return std::nullopt;
+  }
+  constexpr std::uint8_t kStartOfImage = 0xD8;
+  constexpr std::uint8_t kEndOfImage = 0xD9;
+  std::uint64_t position = 2;
+  while (true) {
+    const std::optional<std::uint64_t> markerStart = bytes.FindAny(position, {0xFF});
+    if (!markerStart) {
+      return std::nullopt;
+    }
+    position = *markerStart;
+    std::optional<std::uint8_t> byte = bytes.At(position);
+    while (byte == 0xFF) {
+      byte = bytes.At(++position);
+    }
+    if (!byte) {
+      return std::nullopt;
+    }
+    const std::uint8_t marker = *byte;
+    ++position;
+    // A stuffed zero, a restart marker or a marker without a segment.
+    if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+      continue;
+    }
+    if (marker == kEndOfImage) {
+      return position;
+    }
+    if (marker == kStartOfImage) {
+      return markerStart;
+    }
+    const std::optional<std::uint32_t> length = bytes.Be16(position);
+    if (!length) {
+      return std::nullopt;
+    }
+    if (*length < 2) {
+      return markerStart;  // no decoder reads past a segment that cannot be skipped
+    }
+    position += *length;
+  }
+}
+
+// Sub-blocks from the offset on: where the one after the zero-length terminator starts.
+std::optional<std::uint64_t> AfterSubBlocks(PictureBytes& bytes, std::uint64_t position) {
+  std::optional<std::uint8_t> size = bytes.At(position++);
+  while (size && *size != 0) {
+    position += *size;
+    size = bytes.At(position++);
+  }
+  return size ? std::optional<std::uint64_t>(position) : std::nullopt;
+}
+
+// Every block up to the trailer, the images of an animation included; bytes of no block are
+// passed over one by one, as the decoder does.
+std::optional<std::uint64_t> GifLength(PictureBytes& bytes) {
+  if (!bytes.Matches(0, {'G', 'I', 'F'})) {
+    return std::nullopt;
+  }
+  const std::optional<std::uint8_t> screenFlags = bytes.At(10);
+  if (!screenFlags) {
+    return std::nullopt;
+  }
+  const auto colourTableSize = [](std::uint8_t flags) -> std::uint64_t {
+    return (flags & 0x80) != 0 ? 3u * (2u << (flags & 0x07)) : 0u;
+  };
+  constexpr std::uint8_t kExtension = 0x21;
+  constexpr std::uint8_t kImageDescriptor = 0x2C;
+  constexpr std::uint8_t kTrailer = 0x3B;
+  constexpr std::uint8_t kGraphicControl = 0xF9;
+  std::uint64_t position = 13 + colourTableSize(*screenFlags);
+  while (true) {
+    const std::optional<std::uint64_t> block =
+        bytes.FindAny(position, {kExtension, kImageDescriptor, kTrailer});
+    const std::optional<std::uint8_t> type = block ? bytes.At(*block) : std::nullopt;
+    if (!type) {
+      return std::nullopt;
+    }
+    if (*type == kTrailer) {
+      return *block + 1;
+    }
+    std::optional<std::uint64_t> next;
+    if (*type == kImageDescriptor) {
+      const std::optional<std::uint8_t> imageFlags = bytes.At(*block + 9);
+      if (!imageFlags) {
+        return std::nullopt;
+      }
+      // The code size byte, then the image data.
+      next = AfterSubBlocks(bytes, *block + 10 + colourTableSize(*imageFlags) + 1);
+    } else if (bytes.At(*block + 1) == kGraphicControl) {
+      next = *block + 8;  // read whole, whatever its size byte says
+    } else {
+      next = AfterSubBlocks(bytes, *block + 2);
+    }
+    if (!next) {
+      return std::nullopt;
+    }
+    position = *next;
+  }
+}
+
+// What one directory entry of a TIFF holds: its type, its count, and where its values are.
+struct TiffEntry {
+  std::uint32_t type = 0;
+  std::uint32_t count = 0;
+  std::uint64_t valuesAt = 0;  // inside the entry when they fit in four bytes
+};
+
+std::uint64_t TiffTypeSize(std::uint32_t type) {
+  // BYTE, ASCII, SHORT, LONG, RATIONAL, SBYTE, UNDEFINED, SSHORT, SLONG, SRATIONAL, FLOAT,
+  // DOUBLE, IFD.
+  constexpr std::array<std::uint64_t, 14> kSizes = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+  return type < kSizes.size() ? kSizes[type] : 0;
+}
+
+// The directories in their chain, each with every value it points to, and the strips or tiles
+// its offsets and byte counts name. A chain is followed for at most this many directories.
+constexpr std::size_t kMaxTiffDirectories = 64;
+
+std::optional<std::uint64_t> TiffLength(PictureBytes& bytes) {
+  bool bigEndian = false;
+  if (bytes.Matches(0, {'M', 'M'})) {
+    bigEndian = true;
+  } else if (!bytes.Matches(0, {'I', 'I'})) {
+    return std::nullopt;
+  }
+  const auto field = [&](std::uint64_t offset, std::size_t size) {
+    return bytes.Field(offset, size, bigEndian);
+  };
+  constexpr std::uint32_t kStripOffsets = 273;
+  constexpr std::uint32_t kStripByteCounts = 279;
+  constexpr std::uint32_t kTileOffsets = 324;
+  constexpr std::uint32_t kTileByteCounts = 325;
+  constexpr std::uint64_t kEntrySize = 12;
+  if (field(2, 2) != 42u) {
+    return std::nullopt;
+  }
+  std::uint64_t end = 8;
+  std::optional<std::uint32_t> directory = field(4, 4);
+  std::vector<std::uint32_t> met;
+  while (directory && *directory != 0 && met.size() < kMaxTiffDirectories &&
+         std::find(met.begin(), met.end(), *directory) == met.end()) {
+    met.push_back(*directory);
+    const std::optional<std::uint32_t> entryCount = field(*directory, 2);
+    if (!entryCount) {
+      return std::nullopt;
+    }
+    const std::uint64_t entriesEnd = std::uint64_t{*directory} + 2 + kEntrySize * *entryCount;
+    end = std::max(end, entriesEnd + 4);
+    if (end > bytes.FrameLength()) {
+      return std::nullopt;
+    }
+    std::optional<TiffEntry> offsets;
+    std::optional<TiffEntry> counts;
+    for (std::uint64_t at = std::uint64_t{*directory} + 2; at < entriesEnd; at += kEntrySize) {
+      const std::optional<std::uint32_t> tag = field(at, 2);
+      const std::optional<std::uint32_t> type = field(at + 2, 2);
+      const std::optional<std::uint32_t> count = field(at + 4, 4);
+      if (!tag || !type || !count) {
+        return std::nullopt;
+      }
+      TiffEntry entry{*type, *count, at + 8};
+      const std::uint64_t size = TiffTypeSize(*type) * *count;
+      if (size > 4) {
+        const std::optional<std::uint32_t> valuesAt = field(at + 8, 4);
+        if (!valuesAt || std::uint64_t{*valuesAt} + size > bytes.FrameLength()) {
+          return std::nullopt;
+        }
+        entry.valuesAt = *valuesAt;
+        end = std::max(end, entry.valuesAt + size);
+      }
+      if (*tag == kStripOffsets || *tag == kTileOffsets) {
+        offsets = entry;
+      } else if (*tag == kStripByteCounts || *tag == kTileByteCounts) {
+        counts = entry;
+      }
+    }
+    // Strips or tiles that cannot be told apart leave the end unknown.
+    if (offsets.has_value() != counts.has_value() ||
+        (offsets && offsets->count != counts->count)) {
+      return std::nullopt;
+    }
+    if (offsets) {
+      const std::uint64_t offsetSize = TiffTypeSize(offsets->type);
+      const std::uint64_t countSize = TiffTypeSize(counts->type);
+      const auto isIndex = [](std::uint64_t size) { return size == 2 || size == 4; };
+      if (!isIndex(offsetSize) || !isIndex(countSize)) {
+        return std::nullopt;
+      }
+      for (std::uint64_t i = 0; i < offsets->count; ++i) {
+        const std::optional<std::uint32_t> start =
+            field(offsets->valuesAt + i * offsetSize, static_cast<std::size_t>(offsetSize));
+        const std::optional<std::uint32_t> length =
+            field(counts->valuesAt + i * countSize, static_cast<std::size_t>(countSize));
+        if (!start || !length) {
+          return std::nullopt;
+        }
+        end = std::max(end, std::uint64_t{*start} + *length);
+        if (end > bytes.FrameLength()) {
+          return std::nullopt;
+        }
+      }
+    }
+    directory = field(entriesEnd, 4);
+  }
+  return WithinFrame(bytes, end);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> PngLength(PictureBytes& bytes) {
+  constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFF;
+  constexpr std::uint64_t kChunkFraming = 12;  // length, type and check sum
+  if (!bytes.Matches(0, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) {
+    return std::nullopt;
+  }
+  std::uint64_t chunk = 8;
+  while (true) {
+    const std::optional<std::uint32_t> length = bytes.Be32(chunk);
+    if (!length || *length > kMaxChunkLength ||
+        chunk + kChunkFraming + *length > bytes.FrameLength()) {
+      return std::nullopt;
+    }
+    const std::uint64_t next = chunk + kChunkFraming + *length;
+    if (bytes.Matches(chunk + 4, {'I', 'E', 'N', 'D'})) {
+      return next;
+    }
+    chunk = next;
+  }
+}
+
+std::optional<std::uint64_t> PictureLength(PictureBytes& bytes, PictureKind kind) {
+  switch (kind) {
+    case PictureKind::kBmp:
+      return BmpLength(bytes);
+    case PictureKind::kJpeg:
+      return JpegLength(bytes);
+    case PictureKind::kTiff:
+      return TiffLength(bytes);
+    case PictureKind::kPng:
+      return PngLength(bytes);
+    case PictureKind::kGif:
+      return GifLength(bytes);
+  }
+  return std::nullopt;
+}
+
+}  // namespace wexolt::platform
