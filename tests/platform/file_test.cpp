@@ -113,7 +113,8 @@ TEST(FileReadWrite, ReadAtZeroesWhatItCannotRead) {
 // reads, the unmapped page behind it fails with an I/O error.
 TEST(FileReadWrite, AFailedReadIsToldApartFromTheEnd) {
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  void* pages = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* pages =
+      ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(pages, MAP_FAILED);
   std::memset(pages, 'm', page);
   ASSERT_EQ(::munmap(static_cast<char*>(pages) + page, page), 0);

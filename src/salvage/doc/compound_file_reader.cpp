@@ -231,8 +231,8 @@ std::string CDocRepair::ExtractChain(std::int32_t startSector, std::uint64_t max
   if (complete && lastWritten && !endedOnMark) {
     std::vector<std::uint8_t> window(platform::kStreamWindow);
     for (std::uint64_t offset = *lastWritten + kSectorSize; offset < fileLength;) {
-      const auto piece =
-          static_cast<std::size_t>(std::min<std::uint64_t>(platform::kStreamWindow, fileLength - offset));
+      const auto piece = static_cast<std::size_t>(
+          std::min<std::uint64_t>(platform::kStreamWindow, fileLength - offset));
       sourceFile.ReadAt(offset, window.data(), piece);
       if (!write(window.data(), piece)) {
         break;
