@@ -10,6 +10,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/stream_window.h"
+
 namespace wexolt::platform {
 
 namespace {
@@ -28,21 +30,21 @@ int OpenFlags(OpenMode mode) {
   return O_RDONLY;
 }
 
-// Text written in text mode is translated through a window of this size.
-constexpr std::size_t kTextWindow = 64 * 1024;
-
 }  // namespace
 
 File::~File() { Close(); }
 
 File::File(File&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), type_(other.type_) {}
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      type_(other.type_),
+      readFailed_(std::exchange(other.readFailed_, false)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
     descriptor_ = std::exchange(other.descriptor_, -1);
     type_ = other.type_;
+    readFailed_ = std::exchange(other.readFailed_, false);
   }
   return *this;
 }
@@ -73,6 +75,7 @@ void File::Close() {
     ::close(descriptor_);
     descriptor_ = -1;
   }
+  readFailed_ = false;
 }
 
 std::size_t File::ReadSome(char* buffer, std::size_t count) {
@@ -82,6 +85,7 @@ std::size_t File::ReadSome(char* buffer, std::size_t count) {
       return static_cast<std::size_t>(got);
     }
     if (errno != EINTR) {
+      readFailed_ = true;
       return 0;
     }
   }
@@ -147,7 +151,8 @@ bool File::WriteAll(const char* data, std::size_t count) {
 }
 
 bool File::WriteText(const char* data, std::size_t count) {
-  std::array<char, kTextWindow> window;
+  // Text written in text mode is translated through one stream window.
+  std::array<char, kStreamWindow> window;
   std::size_t used = 0;
   const char* const end = data + count;
   while (data < end) {

@@ -37,12 +37,17 @@ class File {
   bool IsOpen() const { return descriptor_ >= 0; }
 
   // Reads up to count bytes from the current position: the number read, 0 at the end or on
-  // failure. In text mode the count is what remains after "\r\n" became "\n".
+  // failure. In text mode the count is what remains after "\r\n" became "\n". A read that fails
+  // gives the bytes read before the failure and marks the file, so that ReadFailed tells the
+  // failure from the end of the file.
   std::size_t Read(void* buffer, std::size_t count);
   // Reads count bytes at an offset; whatever cannot be read (past the end, a failed seek or
   // read) is left zero, so a damaged source never shows a previous read's bytes. The number of
   // bytes read.
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count);
+  // Whether a read failed since the file was opened, for a cause other than its end: a device
+  // error, say. Reaching the end, or a seek beyond it, is no failure.
+  bool ReadFailed() const { return readFailed_; }
   // Writes every byte at the current position; false when not all of them could be written.
   bool Write(const void* data, std::size_t count);
   bool Write(std::string_view text) { return Write(text.data(), text.size()); }
@@ -62,6 +67,7 @@ class File {
 
   int descriptor_ = -1;
   FileType type_ = FileType::kBinary;
+  bool readFailed_ = false;
 };
 
 }  // namespace wexolt::platform

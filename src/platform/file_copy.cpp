@@ -4,14 +4,9 @@
 
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "platform/stream_window.h"
 
 namespace wexolt::platform {
-
-namespace {
-
-constexpr std::size_t kCopyWindow = 64 * 1024;
-
-}  // namespace
 
 bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
   File source;
@@ -22,19 +17,18 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
   if (!target.Open(to, failIfExists ? OpenMode::kCreateNew : OpenMode::kCreateReadWrite)) {
     return false;
   }
-  std::vector<char> window(kCopyWindow);
+  std::vector<char> window(kStreamWindow);
   while (true) {
     const std::size_t count = source.Read(window.data(), window.size());
-    if (count == 0) {
-      break;
-    }
-    if (!target.Write(window.data(), count)) {
+    if (source.ReadFailed() || (count > 0 && !target.Write(window.data(), count))) {
       target.Close();
       RemoveFile(to);
       return false;
     }
+    if (count == 0) {
+      return true;
+    }
   }
-  return true;
 }
 
 }  // namespace wexolt::platform

@@ -6,6 +6,7 @@
 
 #include "platform/file_system.h"
 #include "support/file_size_limit.h"
+#include "support/read_fault.h"
 #include "support/scratch_folder.h"
 
 namespace wexolt::platform {
@@ -53,6 +54,17 @@ TEST(CopyFile, ACopyCutShortByAFullDiskIsRemoved) {
   {
     testing::FileSizeLimit limit(65536 + 512);
     ASSERT_TRUE(limit.Active());
+    EXPECT_FALSE(CopyFile(folder / "from", folder / "to", false));
+  }
+  EXPECT_FALSE(PathExists(folder / "to"));
+}
+
+TEST(CopyFile, ACopyCutShortByAFailedReadIsRemoved) {
+  testing::ScratchFolder folder;
+  testing::WriteFileBytes(folder / "from", Pattern(3 * 65536));
+  {
+    // The second window's read fails part way.
+    testing::ReadFault fault(65536 + 512);
     EXPECT_FALSE(CopyFile(folder / "from", folder / "to", false));
   }
   EXPECT_FALSE(PathExists(folder / "to"));

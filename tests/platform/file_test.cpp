@@ -1,10 +1,14 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -103,6 +107,40 @@ TEST(FileReadWrite, ReadAtZeroesWhatItCannotRead) {
   buffer.assign(6, 'x');
   EXPECT_EQ(closed.ReadAt(0, buffer.data(), buffer.size()), 0u);
   EXPECT_EQ(buffer, std::string(6, '\0'));
+}
+
+// The process's own memory through its /proc file stands in for a failing device: a mapped page
+// reads, the unmapped page behind it fails with an I/O error.
+TEST(FileReadWrite, AFailedReadIsToldApartFromTheEnd) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  void* pages =
+      ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  std::memset(pages, 'm', page);
+  ASSERT_EQ(::munmap(static_cast<char*>(pages) + page, page), 0);
+  const auto address = reinterpret_cast<std::uintptr_t>(pages);
+
+  File memory;
+  ASSERT_TRUE(memory.Open("/proc/self/mem", OpenMode::kRead));
+  EXPECT_FALSE(memory.ReadFailed());
+  std::string buffer(2 * page, 'x');
+  EXPECT_EQ(memory.ReadAt(address, buffer.data(), buffer.size()), page);
+  EXPECT_EQ(buffer, std::string(page, 'm') + std::string(page, '\0'));
+  EXPECT_TRUE(memory.ReadFailed());
+  // Opening anew starts clean.
+  ASSERT_TRUE(memory.Open("/proc/self/mem", OpenMode::kRead));
+  EXPECT_FALSE(memory.ReadFailed());
+  ::munmap(pages, page);
+
+  ScratchFolder folder;
+  WriteFileBytes(folder / "a.txt", "a\r\nb\r");
+  for (const FileType type : {FileType::kBinary, FileType::kText}) {
+    File file;
+    ASSERT_TRUE(file.Open(folder / "a.txt", OpenMode::kRead, type));
+    ReadAll(file, 2);
+    EXPECT_EQ(file.ReadAt(100, buffer.data(), buffer.size()), 0u);
+    EXPECT_FALSE(file.ReadFailed());
+  }
 }
 
 TEST(FileReadWrite, WritingPastTheEndGrowsTheFile) {

@@ -25,6 +25,7 @@
 #include "platform/compound_storage/compound_storage_tree.h"
 #include "platform/compound_storage/compound_storage_writer.h"
 #include "platform/little_endian.h"
+#include "platform/stream_window.h"
 
 namespace wexolt::platform {
 
@@ -149,7 +150,7 @@ bool StorageCore::SeedSpill(std::uint32_t index) {
 
 bool StorageCore::ReadSpill(std::uint32_t index, const storage_internal::WindowSink& sink) const {
   const StreamState& stream = streams[index];
-  std::vector<std::uint8_t> window(storage_internal::kWindowSize);
+  std::vector<std::uint8_t> window(kStreamWindow);
   for (std::uint64_t offset = 0; offset < stream.size;) {
     const auto count =
         static_cast<std::size_t>(std::min<std::uint64_t>(window.size(), stream.size - offset));

@@ -7,9 +7,6 @@
 
 namespace wexolt::platform::storage_internal {
 
-// Stream data moves through windows of this size.
-inline constexpr std::size_t kWindowSize = 64 * 1024;
-
 // An open file descriptor, closed when the object goes.
 class Descriptor {
  public:

@@ -7,6 +7,7 @@
 #include "platform/compound_storage/compound_storage_io.h"
 #include "platform/compound_storage/compound_storage_names.h"
 #include "platform/little_endian.h"
+#include "platform/stream_window.h"
 
 namespace wexolt::platform::storage_internal {
 
@@ -396,7 +397,7 @@ bool SourceFile::WalkStream(const DirectoryEntry& entry,
 
 bool SourceFile::ReadStream(const DirectoryEntry& entry, const WindowSink& sink) const {
   const std::uint64_t unit = entry.inMiniStream ? cf::kMiniSectorSize : cf::kSectorSize;
-  std::vector<std::uint8_t> window(kWindowSize);
+  std::vector<std::uint8_t> window(kStreamWindow);
   std::uint64_t remaining = entry.size;
   std::uint64_t runOffset = 0;
   std::uint64_t runLength = 0;

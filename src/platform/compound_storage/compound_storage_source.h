@@ -68,7 +68,7 @@ class SourceFile {
   // The entries directly under the root storage, in no particular order.
   const std::vector<std::uint32_t>& RootChildren() const { return rootChildren_; }
 
-  // Hands the bytes of a stream entry to the sink in windows of at most kWindowSize; false when
+  // Hands the bytes of a stream entry to the sink in windows of at most kStreamWindow; false when
   // a read fails, a link has changed into one that leads astray, or the sink stops.
   bool ReadStream(const DirectoryEntry& entry, const WindowSink& sink) const;
 

@@ -6,6 +6,7 @@
 
 #include "platform/compound_storage/compound_storage_io.h"
 #include "platform/little_endian.h"
+#include "platform/stream_window.h"
 
 namespace wexolt::platform::storage_internal {
 
@@ -18,7 +19,7 @@ std::uint64_t CeilDiv(std::uint64_t value, std::uint64_t unit) { return (value +
 // Sequential output through one window-sized buffer.
 class BufferedOutput {
  public:
-  explicit BufferedOutput(int descriptor) : descriptor_(descriptor), buffer_(kWindowSize) {}
+  explicit BufferedOutput(int descriptor) : descriptor_(descriptor), buffer_(kStreamWindow) {}
 
   bool Write(const std::uint8_t* data, std::size_t count) {
     while (count > 0) {

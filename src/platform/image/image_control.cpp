@@ -19,6 +19,7 @@
 #include "platform/file_system.h"
 #include "platform/image/picture_bytes.h"
 #include "platform/image/picture_header.h"
+#include "platform/stream_window.h"
 
 namespace wexolt::platform {
 
@@ -183,8 +184,6 @@ class FileWriteStream final : public wxOutputStream {
 // Seen as the older version, which holds one picture only, the file costs one picture of memory.
 constexpr Overlay kSinglePictureGif{3, "87a"};
 
-constexpr std::size_t kDecodeWindow = 65536;
-
 // Decodes the open file as a picture of the format, once the checks before decoding passed. Call
 // within a LibraryCall.
 std::optional<wxImage> Decode(File& file, const Format& format) {
@@ -196,7 +195,7 @@ std::optional<wxImage> Decode(File& file, const Format& format) {
                                   ? std::optional<Overlay>(kSinglePictureGif)
                                   : std::nullopt);
   // Decoders ask for a few bytes at a time; a window keeps that from costing a read each.
-  wxBufferedInputStream buffered(stream, kDecodeWindow);
+  wxBufferedInputStream buffered(stream, kStreamWindow);
   wxImage image;
   image.SetLoadFlags(0);
   if (!image.LoadFile(buffered, format.type) || !image.IsOk()) {

@@ -4,12 +4,11 @@
 #include <cstdint>
 
 #include "platform/file.h"
+#include "platform/stream_window.h"
 
 namespace wexolt::platform::office {
 
 namespace {
-
-constexpr std::size_t kWindowSize = 65536;
 
 // Checks UTF-8 a byte at a time, so that a character split between two windows is fine.
 class Utf8Checker {
@@ -55,9 +54,12 @@ std::optional<bool> IsUtf8File(const std::string& path) {
     return std::nullopt;
   }
   Utf8Checker checker;
-  std::vector<std::uint8_t> window(kWindowSize);
+  std::vector<std::uint8_t> window(kStreamWindow);
   for (;;) {
     const std::size_t count = file.Read(window.data(), window.size());
+    if (file.ReadFailed()) {
+      return std::nullopt;
+    }
     if (count == 0) {
       break;
     }

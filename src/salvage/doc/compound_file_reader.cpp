@@ -14,6 +14,7 @@
 #include "platform/guid_name.h"
 #include "platform/little_endian.h"
 #include "platform/compound_storage/compound_file_layout.h"
+#include "platform/stream_window.h"
 #include "salvage/doc/doc_repair.h"
 
 namespace wexolt {
@@ -23,9 +24,6 @@ namespace {
 using compound_file::kEntriesPerSector;
 using compound_file::kSectorSize;
 using compound_file::SectorOffset;
-
-// The rest of a file after a broken chain is copied through a window of this size.
-constexpr std::size_t kCopyWindow = 65536;
 
 using SectorValues = std::array<std::int32_t, kEntriesPerSector>;
 
@@ -231,10 +229,10 @@ std::string CDocRepair::ExtractChain(std::int32_t startSector, std::uint64_t max
   // A chain that did not end on its end mark is broken: everything after it may still belong to it.
   const bool endedOnMark = lastFatValue == compound_file::kEndOfChain;
   if (complete && lastWritten && !endedOnMark) {
-    std::vector<std::uint8_t> window(kCopyWindow);
+    std::vector<std::uint8_t> window(platform::kStreamWindow);
     for (std::uint64_t offset = *lastWritten + kSectorSize; offset < fileLength;) {
-      const auto piece =
-          static_cast<std::size_t>(std::min<std::uint64_t>(kCopyWindow, fileLength - offset));
+      const auto piece = static_cast<std::size_t>(
+          std::min<std::uint64_t>(platform::kStreamWindow, fileLength - offset));
       sourceFile.ReadAt(offset, window.data(), piece);
       if (!write(window.data(), piece)) {
         break;

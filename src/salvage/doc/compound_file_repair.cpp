@@ -18,6 +18,7 @@
 #include "platform/file_system.h"
 #include "platform/guid_name.h"
 #include "platform/little_endian.h"
+#include "platform/stream_window.h"
 #include "salvage/doc/directory_scan.h"
 #include "salvage/doc/doc_repair.h"
 #include "salvage/doc/root_entry.h"
@@ -28,9 +29,6 @@ namespace wexolt {
 namespace {
 
 using compound_file::kSectorSize;
-
-// The input is searched for root entries through a window of this size.
-constexpr std::size_t kScanPiece = 65536;
 
 // The "Root Entry" name as a directory entry holds it, in UTF-16LE.
 constexpr std::array<std::uint8_t, kRootEntryNameBytes> kRootEntryName = {
@@ -137,9 +135,9 @@ bool CDocRepair::FindRootEntries(std::vector<std::int64_t>* list) {
 
 bool CDocRepair::ForEachRootEntry(const std::function<bool(std::int64_t)>& visit) {
   sourceFile.Seek(0);
-  const std::uint64_t wholePieces = fileLength / kScanPiece;
-  const std::size_t rest = fileLength % kScanPiece;
-  std::vector<std::uint8_t> piece(kScanPiece);
+  const std::uint64_t wholePieces = fileLength / platform::kStreamWindow;
+  const std::size_t rest = fileLength % platform::kStreamWindow;
+  std::vector<std::uint8_t> piece(platform::kStreamWindow);
   bool found = false;
   bool going = true;
 
@@ -154,7 +152,7 @@ bool CDocRepair::ForEachRootEntry(const std::function<bool(std::int64_t)>& visit
     }
   };
   for (std::uint64_t i = 0; going && i < wholePieces; ++i) {
-    scanPiece(i * kScanPiece, kScanPiece);
+    scanPiece(i * platform::kStreamWindow, platform::kStreamWindow);
   }
   if (going && rest > 0) {
     scanPiece(fileLength - rest, rest);

@@ -9,6 +9,7 @@
 
 #include "platform/file.h"
 #include "platform/automation/report_windows.h"
+#include "platform/stream_window.h"
 #include "salvage/doc/ax_image.h"
 
 namespace wexolt {
@@ -69,8 +70,8 @@ class CImageExtractor {
   std::unique_ptr<Run> run_;
 };
 
-// Carved pieces and the blocks of the source are this long.
-inline constexpr std::size_t kCarveBlockSize = 65536;
+// Carved pieces and the blocks of the source are one stream window long.
+inline constexpr std::size_t kCarveBlockSize = platform::kStreamWindow;
 // The last positions of a block that no signature test reaches.
 inline constexpr std::size_t kUntestedBlockTail = 10;
 // The most bytes carved for one hit. A picture is carved up to its own end; this bounds a carve

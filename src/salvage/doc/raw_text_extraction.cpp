@@ -13,6 +13,7 @@
 
 #include "platform/guid_name.h"
 #include "platform/automation/report_windows.h"
+#include "platform/stream_window.h"
 #include "platform/text_encoding.h"
 #include "salvage/doc/doc_repair.h"
 
@@ -20,10 +21,9 @@ namespace wexolt {
 
 namespace {
 
-// The source is read in pieces of this size; a multiple of the block size, so that the blocks
-// seen are exactly those at multiples of 512 in the file.
-constexpr std::size_t kPieceSize = 64 * 1024;
-static_assert(kPieceSize % kRawTextBlockSize == 0);
+// The source is read in windows, a multiple of the block size, so that the blocks seen are exactly
+// those at multiples of 512 in the file.
+static_assert(platform::kStreamWindow % kRawTextBlockSize == 0);
 
 // A block is binary when a byte of this range lies in this window of offsets.
 constexpr std::size_t kBinaryWindowFirst = 56;
@@ -592,14 +592,14 @@ std::string CDocRepair::ExtractRawText(int flag) {
   }
 
   const std::uint64_t length = fileLength;
-  const std::uint64_t pieces = length / kPieceSize;
-  const std::size_t tail = static_cast<std::size_t>(length % kPieceSize);
-  std::vector<std::uint8_t> buffer(kPieceSize, 0);
+  const std::uint64_t pieces = length / platform::kStreamWindow;
+  const std::size_t tail = static_cast<std::size_t>(length % platform::kStreamWindow);
+  std::vector<std::uint8_t> buffer(platform::kStreamWindow, 0);
   for (std::uint64_t k = 0; k < pieces; ++k) {
     if (progressWnd != nullptr) {
       progressWnd->SetPosition(static_cast<int>(k * 100 / pieces));
     }
-    sourceFile.ReadAt(k * kPieceSize, buffer.data(), buffer.size());
+    sourceFile.ReadAt(k * platform::kStreamWindow, buffer.data(), buffer.size());
     ExtractBufferText(buffer, flag, text);
   }
   // The last piece sends no position.

@@ -19,6 +19,7 @@
 #include "platform/file_copy.h"
 #include "platform/file_system.h"
 #include "platform/guid_name.h"
+#include "platform/stream_window.h"
 #include "salvage/doc/blank_document.h"
 #include "salvage/doc/directory_scan.h"
 #include "salvage/doc/doc_repair.h"
@@ -26,8 +27,6 @@
 namespace wexolt {
 
 namespace {
-
-constexpr std::size_t kCopyPiece = 65536;
 
 // The length of a scratch file; 0 when it cannot be read.
 std::uint64_t FileLengthOf(std::string_view path) {
@@ -156,20 +155,20 @@ void WriteStorageStream(platform::CompoundStorage& storage, std::string_view nam
 
 void CopyFileToStream(platform::CompoundStream& stream, platform::File& file) {
   const std::uint64_t length = file.Length();
-  const std::uint64_t wholePieces = length / kCopyPiece;
-  const std::size_t rest = static_cast<std::size_t>(length % kCopyPiece);
+  const std::uint64_t wholePieces = length / platform::kStreamWindow;
+  const std::size_t rest = static_cast<std::size_t>(length % platform::kStreamWindow);
   stream.Seek(0);
-  std::vector<std::uint8_t> piece(kCopyPiece);
+  std::vector<std::uint8_t> piece(platform::kStreamWindow);
   const auto copyPiece = [&](std::uint64_t offset, std::size_t count) {
     file.Seek(offset);
     const std::size_t read = file.Read(piece.data(), count);
     stream.Write(piece.data(), read);
   };
   for (std::uint64_t i = 0; i < wholePieces; ++i) {
-    copyPiece(i * kCopyPiece, kCopyPiece);
+    copyPiece(i * platform::kStreamWindow, platform::kStreamWindow);
   }
   if (rest > 0) {
-    copyPiece(wholePieces * kCopyPiece, rest);
+    copyPiece(wholePieces * platform::kStreamWindow, rest);
   }
 }
 

@@ -3,13 +3,14 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/compound_storage/compound_file_layout.h"
 #include "platform/compound_storage/compound_storage.h"
 #include "platform/file.h"
 
 namespace wexolt {
 
-// A directory block is read in one piece of this size: 512 entries. No scan looks further.
-inline constexpr std::size_t kDirectoryBlockSize = 65536;
+// A directory block is read in one piece of 512 entries. No scan looks further.
+inline constexpr std::size_t kDirectoryBlockSize = 512 * compound_file::kDirectoryEntrySize;
 
 // Writes a salvaged stream's scratch copy into the storage under the stream's name, creating the
 // stream when the storage lacks it. Nothing is written when the stream can be neither opened nor

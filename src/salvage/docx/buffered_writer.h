@@ -6,19 +6,20 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/stream_window.h"
 
 namespace wexolt {
 
-// Bytes for a file, written in pieces of one 64 KiB window rather than one at a time. Once a
+// Bytes for a file, written in pieces of one stream window rather than one at a time. Once a
 // write has failed nothing more is written.
 class BufferedWriter {
  public:
-  static constexpr std::size_t kPieceSize = 64 * 1024;
-
-  explicit BufferedWriter(platform::File& file) : file_(file) { pending_.reserve(kPieceSize); }
+  explicit BufferedWriter(platform::File& file) : file_(file) {
+    pending_.reserve(platform::kStreamWindow);
+  }
 
   void Put(std::uint8_t byte) {
-    if (pending_.size() >= kPieceSize) {
+    if (pending_.size() >= platform::kStreamWindow) {
       Flush();
     }
     pending_.push_back(byte);
@@ -26,10 +27,10 @@ class BufferedWriter {
 
   void Put(const std::uint8_t* bytes, std::size_t count) {
     while (count > 0) {
-      if (pending_.size() >= kPieceSize) {
+      if (pending_.size() >= platform::kStreamWindow) {
         Flush();
       }
-      const std::size_t taken = std::min(count, kPieceSize - pending_.size());
+      const std::size_t taken = std::min(count, platform::kStreamWindow - pending_.size());
       pending_.insert(pending_.end(), bytes, bytes + taken);
       bytes += taken;
       count -= taken;

@@ -107,7 +107,7 @@ class CDocxRepair {
   // The folders made below the scratch folder for the carved entries.
   EntryFolders entryFolders;
   // The windows an entry is read through and written with, kept from one entry to the next.
-  std::vector<std::uint8_t> entryWindow = std::vector<std::uint8_t>(64 * 1024);
+  std::vector<std::uint8_t> entryWindow = std::vector<std::uint8_t>(platform::kStreamWindow);
   EntryDataWriter entryWriter;
 };
 

@@ -6,13 +6,12 @@ namespace wexolt {
 
 namespace {
 
-constexpr std::size_t kWindowSize = 64 * 1024;
 // Raw deflate data: no zlib header, the largest window.
 constexpr int kRawDeflateWindowBits = -MAX_WBITS;
 
 }  // namespace
 
-EntryDataWriter::EntryDataWriter() : input_(kWindowSize), output_(kWindowSize) {
+EntryDataWriter::EntryDataWriter() {
   inflaterReady_ = inflateInit2(&stream_, kRawDeflateWindowBits) == Z_OK;
 }
 
@@ -60,7 +59,9 @@ EntryDataOutcome EntryDataWriter::CopyStored(std::uint64_t limit, platform::File
 
 EntryDataOutcome EntryDataWriter::InflateRaw(std::uint64_t limit, platform::File& target) {
   EntryDataOutcome outcome;
+  // Without an inflate stream nothing of the data can be written.
   if (!inflaterReady_ || inflateReset(&stream_) != Z_OK) {
+    outcome.written = false;
     return outcome;
   }
   stream_.avail_in = 0;

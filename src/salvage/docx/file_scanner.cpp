@@ -4,13 +4,16 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/stream_window.h"
+
 namespace wexolt {
 
 namespace {
 
 constexpr std::uint8_t kLineFeed = '\n';
 constexpr std::uint8_t kCarriageReturn = '\r';
-constexpr std::int64_t kWindow = static_cast<std::int64_t>(CFileScanner::kWindowSize);
+// The window in the signed arithmetic of positions.
+constexpr auto kWindow = static_cast<std::int64_t>(platform::kStreamWindow);
 
 std::int64_t LengthOf(const platform::File& file) {
   const std::uint64_t length = file.Length();
@@ -21,7 +24,7 @@ std::int64_t LengthOf(const platform::File& file) {
 }  // namespace
 
 CFileScanner::CFileScanner(platform::File& source, platform::File* output)
-    : source_(source), sourceLength_(LengthOf(source)), window_(kWindowSize) {
+    : source_(source), sourceLength_(LengthOf(source)), window_(platform::kStreamWindow) {
   if (output != nullptr) {
     writer_.emplace(*output);
   }
@@ -94,7 +97,7 @@ void CFileScanner::CopySpan(std::int64_t start, std::int64_t length) {
   const std::int64_t whole = length / kWindow;
   const std::int64_t rest = length % kWindow;
   for (std::int64_t k = 0; k < whole; ++k) {
-    if (!EmitSource(start + k * kWindow, kWindowSize)) {
+    if (!EmitSource(start + k * kWindow, platform::kStreamWindow)) {
       return;
     }
   }

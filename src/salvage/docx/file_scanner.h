@@ -12,14 +12,12 @@
 namespace wexolt {
 
 // Searches an open source file for single bytes and copies spans of it to an output file as
-// lines of text, through a window of 64 KiB whatever the size of the source. Every read is made
+// lines of text, through one stream window whatever the size of the source. Every read is made
 // at an explicit position, so several scanners may share one source; what the window already
 // holds is not read again, so a part of many small tags is read about once. Positions are
 // 64-bit, so a source of 2 GiB or more is handled like any other.
 class CFileScanner {
  public:
-  static constexpr std::size_t kWindowSize = 64 * 1024;
-
   // The output may be null for a scanner that only searches. Both files must outlive the scanner.
   CFileScanner(platform::File& source, platform::File* output);
   // Writes out what is still buffered for the output.

@@ -18,6 +18,7 @@
 #include "platform/file_times.h"
 #include "platform/little_endian.h"
 #include "platform/path_text.h"
+#include "platform/stream_window.h"
 #include "platform/text_encoding.h"
 #include "salvage/docx/docx_repair.h"
 
@@ -29,7 +30,6 @@ namespace {
 constexpr uLong kVersionMadeBy = 0x0B17;
 constexpr int kDeflateLevel = 8;
 constexpr int kStoredLevel = 0;
-constexpr std::size_t kReadWindow = 64 * 1024;
 
 // Data under these names is compressed already; deflating it again would only cost time.
 constexpr std::array<std::string_view, 8> kStoredSuffixes = {".z",   ".zip", ".zoo", ".arc",
@@ -167,7 +167,7 @@ class EntryDeflater {
  private:
   z_stream stream_{};
   bool ready_ = false;
-  std::vector<std::uint8_t> output_ = std::vector<std::uint8_t>(kReadWindow);
+  std::vector<std::uint8_t> output_ = std::vector<std::uint8_t>(platform::kStreamWindow);
 };
 
 // Adds one file through the read window; ZIP_OK, or the error that stopped it. The entry holds
@@ -203,7 +203,7 @@ int AddFileToZip(zipFile handle, const std::string& sourcePath, const std::strin
     const std::size_t wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(remaining, window.size()));
     const std::size_t got = source.Read(window.data(), wanted);
-    if (got == 0) {
+    if (got == 0 || source.ReadFailed()) {
       // A failed read, or a file cut short under us: the entry would not hold the whole file.
       result = ZIP_ERRNO;
       break;
@@ -291,7 +291,7 @@ bool ForEachFolderFile(std::string_view folder,
 
 int AddFolderToZip(zipFile handle, std::string_view folder, std::string_view baseFolder) {
   const std::string base = platform::WithTrailingSeparator(baseFolder);
-  std::vector<std::uint8_t> window(kReadWindow);
+  std::vector<std::uint8_t> window(platform::kStreamWindow);
   EntryDeflater deflater;
   if (!deflater.Ready()) {
     return 0;

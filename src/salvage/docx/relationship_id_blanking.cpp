@@ -14,13 +14,13 @@
 #include "platform/file_access.h"
 #include "platform/file_copy.h"
 #include "platform/file_system.h"
+#include "platform/stream_window.h"
 #include "salvage/docx/buffered_writer.h"
 
 namespace wexolt {
 
 namespace {
 
-constexpr std::size_t kWindowSize = 64 * 1024;
 constexpr std::uint8_t kLineFeed = '\n';
 constexpr std::uint8_t kCarriageReturn = '\r';
 constexpr std::uint8_t kQuote = '"';
@@ -39,7 +39,7 @@ constexpr std::string_view kReplacementSuffix = ".rewritten~";
 class PartReader {
  public:
   PartReader(platform::File& part, std::uint64_t length)
-      : part_(part), length_(length), window_(kWindowSize) {}
+      : part_(part), length_(length), window_(platform::kStreamWindow) {}
 
   // The next byte; false at the end of the part or after a failed read.
   bool Next(std::uint8_t& byte) {
@@ -80,7 +80,8 @@ class PartReader {
       return false;
     }
     const std::uint64_t left = length_ - start_;
-    const std::size_t wanted = left < kWindowSize ? static_cast<std::size_t>(left) : kWindowSize;
+    const std::size_t wanted = static_cast<std::size_t>(
+        std::min<std::uint64_t>(left, platform::kStreamWindow));
     if (part_.ReadAt(start_, window_.data(), wanted) != wanted) {
       failed_ = true;
       return false;

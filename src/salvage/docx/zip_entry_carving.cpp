@@ -11,6 +11,7 @@
 #include "platform/file_system.h"
 #include "platform/file_times.h"
 #include "platform/little_endian.h"
+#include "platform/stream_window.h"
 #include "salvage/docx/docx_repair.h"
 #include "salvage/docx/entry_budget.h"
 #include "salvage/docx/entry_data.h"
@@ -23,8 +24,6 @@ namespace layout = zip_layout;
 
 namespace {
 
-// The source is scanned, and every entry copied, in windows of this size.
-constexpr std::size_t kWindowSize = 64 * 1024;
 // The part of a window read first when an entry is copied.
 constexpr std::size_t kWindowHead = 4 * 1024;
 constexpr std::size_t kSignatureSize = 4;
@@ -71,7 +70,7 @@ CopyResult CopyToNextSignature(platform::File& source, std::vector<std::uint8_t>
     bool found = FindNextSignature(window.data(), &length, searchFrom);
     if (!found && got == kWindowHead && room > kWindowHead) {
       got += source.ReadAt(position + kWindowHead, window.data() + kWindowHead,
-                           kWindowSize - kWindowHead);
+                           platform::kStreamWindow - kWindowHead);
       length = static_cast<std::uint32_t>(std::min<std::uint64_t>(got, room));
       const auto headSearched = static_cast<std::uint32_t>(kWindowHead - kSignatureSize);
       found = FindNextSignature(window.data(), &length, std::max(searchFrom, headSearched));
@@ -112,18 +111,18 @@ bool CDocxRepair::OpenSourceFile(std::string_view sourcePath) {
 bool CDocxRepair::SalvageZipEntries() {
   platform::File& source = sourceHandle.handle;
   const std::uint64_t size = source.Length();
-  const std::uint64_t blocks = size / kWindowSize;
-  const std::uint64_t rest = size % kWindowSize;
+  const std::uint64_t blocks = size / platform::kStreamWindow;
+  const std::uint64_t rest = size % platform::kStreamWindow;
   entryBudget.Reset(size);
   entryFolders.Forget();
-  std::vector<std::uint8_t> block(kWindowSize);
+  std::vector<std::uint8_t> block(platform::kStreamWindow);
   for (std::uint64_t i = 0; i < blocks; ++i) {
     if (i > 0 && progressWnd != nullptr) {
       progressWnd->SetPosition(static_cast<int>(i * kProgressScale / blocks));
     }
-    source.ReadAt(i * kWindowSize, block.data(), kWindowSize);
-    CollectSignatureOffsets(block.data(), static_cast<std::uint32_t>(kWindowSize),
-                            static_cast<std::int64_t>(i * kWindowSize));
+    source.ReadAt(i * platform::kStreamWindow, block.data(), platform::kStreamWindow);
+    CollectSignatureOffsets(block.data(), static_cast<std::uint32_t>(platform::kStreamWindow),
+                            static_cast<std::int64_t>(i * platform::kStreamWindow));
   }
   if (rest != 0) {
     source.ReadAt(size - rest, block.data(), rest);
@@ -256,7 +255,7 @@ bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataO
       platform::SetFileModificationTime(path, *moment);
     }
   }
-  return true;
+  return outcome.written;
 }
 
 void CDocxRepair::ReadDataDescriptor(std::int64_t dataOffset, std::uint32_t* crc,

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <cstring>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/automation/automation_registry.h"
 #include "platform/desktop/desktop.h"
 #include "platform/office/office_process.h"
+#include "platform/office/utf8_check.h"
 #include "platform/office/word_server.h"
 #include "salvage/docx/zip_fixture.h"
 #include "support/bmp_fixture.h"
@@ -453,6 +455,14 @@ TEST_F(WordServerTest, FetchesNothingThatADocumentLinksTo) {
   EXPECT_NE(DocumentPart(files_ / "linked saved.docx").find("Words beside a linked picture"),
             std::string::npos);
   EXPECT_EQ(server.Connections(), 0);
+}
+
+TEST(Utf8Check, AFileThatFailsToReadIsNeitherUtf8NorNot) {
+  ScratchFolder folder;
+  WriteFileBytes(folder / "a.txt", "caf\xC3\xA9");
+  EXPECT_EQ(platform::office::IsUtf8File(folder / "a.txt"), std::optional<bool>(true));
+  // The process's memory through its /proc file fails to read at offset 0, where nothing is mapped.
+  EXPECT_EQ(platform::office::IsUtf8File("/proc/self/mem"), std::nullopt);
 }
 
 TEST(WordServerRegistration, WithoutTheWriterInstalledNothingIsRegisteredAndWordCannotBeStarted) {

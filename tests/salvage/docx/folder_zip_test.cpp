@@ -20,6 +20,7 @@
 #include "support/independent_zip_reader.h"
 #include "support/planted_files.h"
 #include "support/private_temp_scope.h"
+#include "support/read_fault.h"
 #include "support/scoped_time_zone.h"
 #include "support/scratch_folder.h"
 
@@ -358,6 +359,28 @@ TEST(AddFolderToZip, AFileWhosePathIsTooLongToOpenStopsTheWalk) {
   ::close(directory);
 
   ExpectWalkStopsAtFailingFile(root, folder, {"a.xml", deep + "/0.xml"}, {"z.xml", deep + "/zz"});
+}
+
+TEST(AddFolderToZip, AReadThatFailsPartWayStopsTheWalk) {
+  ScratchFolder root;
+  const std::string folder = root / "pkg/";
+  const std::string longer(3 * 65536, 'b');
+  Plant(folder + "a.xml", "a");
+  Plant(folder + "b.xml", longer);
+  Plant(folder + "c.xml", "c");
+  SetMode(folder + "c.xml", 0444);
+  {
+    // b.xml's second window fails part way.
+    testing::ReadFault fault(1 + 65536 + 100);
+    EXPECT_EQ(WalkIntoPackage(root / "walk.docx", folder), 0);
+  }
+  const IndependentZipReading walked = ReadZipWithIndependentReader(root / "walk.docx");
+  ASSERT_TRUE(walked.opened) << walked.diagnostics;
+  ASSERT_NE(walked.Find("a.xml"), nullptr);
+  EXPECT_EQ(walked.Find("a.xml")->bytes, "a");
+  EXPECT_EQ(walked.Find("c.xml"), nullptr);
+  // Never reached, so it keeps its attributes.
+  EXPECT_EQ(ModeOf(folder + "c.xml"), 0444u);
 }
 
 TEST(AddFolderToZip, AFolderThatCannotBeListedStopsTheWalkAnEmptyOneDoesNot) {

@@ -16,6 +16,7 @@
 #include "salvage/docx/docx_repair.h"
 #include "salvage/docx/zip_fixture.h"
 #include "support/file_size_limit.h"
+#include "support/inflate_fault.h"
 #include "support/independent_zip_reader.h"
 #include "support/private_temp_scope.h"
 #include "support/recording_reports.h"
@@ -639,6 +640,28 @@ TEST(ZipEntryCarving, AFullDiskKeepsWhatWasWritten) {
   EXPECT_NE(carving.modified.at("long-output.xml"), FixtureModificationTime());
   EXPECT_NE(carving.modified.at("long-data.xml"), FixtureModificationTime());
   EXPECT_TRUE(carving.strays.empty());
+}
+
+TEST(ZipEntryCarving, AnInflaterThatCannotBeMadeFailsTheDeflatedEntriesAlone) {
+  const std::string stored = TextLikeBytes(3000, 14);
+  ZipFixture zip;
+  zip.AddStored("stored.txt", stored);
+  zip.AddDeflated("deflated.xml", TextLikeBytes(3000, 15));
+  ScratchFolder source;
+  WriteFileBytes(source / "damaged.docx", zip.Finish(false));
+  PrivateTempScope scope;
+  std::optional<testing::InflateInitFault> fault(std::in_place);
+  CDocxRepair repair(".docx");
+  fault.reset();
+  ASSERT_TRUE(repair.OpenSourceFile(source / "damaged.docx"));
+  EXPECT_TRUE(repair.SalvageZipEntries());
+
+  const std::string scratch = ScratchFolderPath();
+  EXPECT_EQ(ReadFileBytes(scratch + "stored.txt"), stored);
+  // Nothing inflated, and the failure keeps the entry's time off the empty file.
+  EXPECT_EQ(ReadFileBytes(scratch + "deflated.xml"), "");
+  EXPECT_NE(platform::ReadFileStatus(scratch + "deflated.xml").value().modified,
+            FixtureModificationTime());
 }
 
 // Many tiny entries deep down share their folders, which are made once and remembered; a plain
