@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/path_text.h"
+
 namespace wexolt::platform::storage_internal {
 
 namespace {
@@ -102,11 +104,11 @@ Descriptor CreateSpillFile(const std::string& folder) {
 }
 
 std::string FolderOfPath(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) {
-    return ".";
+  const std::string folder = GetFolderFromPath(path);
+  if (!folder.empty()) {
+    return folder;
   }
-  return slash == 0 ? "/" : path.substr(0, slash);
+  return path.starts_with(kPathSeparator) ? std::string(1, kPathSeparator) : std::string(".");
 }
 
 }  // namespace wexolt::platform::storage_internal

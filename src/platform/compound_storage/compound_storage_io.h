@@ -7,6 +7,12 @@
 
 namespace wexolt::platform::storage_internal {
 
+// The storage works on descriptors rather than through platform::File: it holds the compound file
+// under an exclusive lock for its whole life, reads and writes at offsets without a shared file
+// position (streams and the source read the same descriptor in turn), keeps nameless spill files,
+// and commits by writing a sibling file, copying the mode, syncing file and folder and renaming it
+// over the original. File is a sequential stream with a text mode and offers none of these.
+
 // An open file descriptor, closed when the object goes.
 class Descriptor {
  public:
