@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/file_signatures.h"
 #include "platform/image/bmp_structure.h"
 
 namespace wexolt::platform {
@@ -243,7 +244,7 @@ std::optional<std::uint64_t> TiffLength(PictureBytes& bytes) {
 std::optional<std::uint64_t> PngLength(PictureBytes& bytes) {
   constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFF;
   constexpr std::uint64_t kChunkFraming = 12;  // length, type and check sum
-  if (!bytes.Matches(0, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) {
+  if (!bytes.Matches(0, kPngSignature)) {
     return std::nullopt;
   }
   std::uint64_t chunk = 8;

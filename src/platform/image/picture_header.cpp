@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/file_signatures.h"
 #include "platform/image/bmp_structure.h"
 #include "platform/image/picture_end.h"
 
@@ -156,7 +157,7 @@ std::optional<PictureHeader> ReadTiff(PictureBytes& bytes) {
 }
 
 std::optional<PictureHeader> ReadPng(PictureBytes& bytes) {
-  if (!bytes.Matches(0, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}) ||
+  if (!bytes.Matches(0, kPngSignature) ||
       !bytes.Matches(12, {'I', 'H', 'D', 'R'})) {
     return std::nullopt;
   }

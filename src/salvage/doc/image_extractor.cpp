@@ -4,9 +4,11 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/file_copy.h"
+#include "platform/file_signatures.h"
 #include "platform/file_system.h"
 #include "platform/guid_name.h"
 #include "platform/image/image_control.h"
@@ -315,8 +317,8 @@ int CImageExtractor::IsLoadablePicture(std::string_view path) {
 }
 
 int IsPngSignature(const std::uint8_t* bytes) {
-  static constexpr std::uint8_t kPng[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-  return std::memcmp(bytes, kPng, sizeof kPng) == 0 ? 1 : 0;
+  const std::span<const std::uint8_t> head(bytes, platform::kPngSignature.size());
+  return platform::StartsWith(head, platform::kPngSignature) ? 1 : 0;
 }
 
 int IsGifSignature(const std::uint8_t* bytes) { return std::memcmp(bytes, "GIF", 3) == 0 ? 1 : 0; }
