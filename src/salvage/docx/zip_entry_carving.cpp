@@ -11,6 +11,7 @@
 #include "platform/file_system.h"
 #include "platform/file_times.h"
 #include "platform/little_endian.h"
+#include "platform/path_text.h"
 #include "salvage/docx/docx_repair.h"
 #include "salvage/docx/entry_budget.h"
 #include "salvage/docx/entry_data.h"
@@ -173,7 +174,7 @@ void CDocxRepair::ExtractEntry(std::string_view packageFolder, std::int64_t head
   std::string name;
   std::int64_t dataOffset = headerOffset;
   ReadEntryName(&name, &dataOffset, headerBytes, header);
-  name = ToFolderSeparators(name);
+  name = platform::ToFolderSeparators(name);
   if (header.method == layout::kMethodDeflated) {
     ExtractDeflatedEntry(name, dataOffset, header, packageFolder);
   } else {
