@@ -52,11 +52,11 @@ bool PathNamesPackage(std::string_view path) {
 
 int DetectPackageFile(std::string_view path) {
   std::array<std::uint8_t, platform::kKindMarkSize> head{};
-  const std::span<const std::uint8_t> read(head.data(), ReadFirstTwoBytes(path, head));
-  if (platform::StartsWithKindMark(read, platform::kZipSignature)) {
+  const std::span<const std::uint8_t> firstBytes(head.data(), ReadFirstTwoBytes(path, head));
+  if (platform::StartsWithKindMark(firstBytes, platform::kZipSignature)) {
     return 1;
   }
-  if (platform::StartsWithKindMark(read, platform::kCompoundFileSignature)) {
+  if (platform::StartsWithKindMark(firstBytes, platform::kCompoundFileSignature)) {
     return 0;
   }
   return PathNamesPackage(path) ? 1 : 0;
