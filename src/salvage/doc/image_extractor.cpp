@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstring>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "platform/file_copy.h"
@@ -317,17 +316,18 @@ int CImageExtractor::IsLoadablePicture(std::string_view path) {
 }
 
 int IsPngSignature(const std::uint8_t* bytes) {
-  const std::span<const std::uint8_t> head(bytes, platform::kPngSignature.size());
-  return platform::StartsWith(head, platform::kPngSignature) ? 1 : 0;
+  return platform::StandsAt(bytes, platform::kPngSignature) ? 1 : 0;
 }
 
-int IsGifSignature(const std::uint8_t* bytes) { return std::memcmp(bytes, "GIF", 3) == 0 ? 1 : 0; }
+int IsGifSignature(const std::uint8_t* bytes) {
+  return platform::StandsAt(bytes, platform::kGifSignature) ? 1 : 0;
+}
 
 std::string_view MatchPictureSignature(const std::uint8_t* bytes) {
   const auto startsWith = [bytes](std::string_view expected) {
     return std::memcmp(bytes, expected.data(), expected.size()) == 0;
   };
-  if (startsWith("BM")) {
+  if (platform::StandsAt(bytes, platform::kBmpSignature)) {
     return "bmp";
   }
   // Start of image, then a JFIF header: marker, two length bytes of any value, "JFIF" and a zero.

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 #include "platform/file_signatures.h"
 
@@ -68,7 +67,7 @@ inline constexpr std::size_t kEndDirectoryOffset = 16;
 
 // Whether the record's signature stands at the bytes; the caller makes sure four bytes are there.
 inline bool HasSignature(const std::uint8_t* bytes, const Signature& signature) {
-  return platform::StartsWith(std::span<const std::uint8_t>(bytes, signature.size()), signature);
+  return platform::StandsAt(bytes, signature);
 }
 
 }  // namespace wexolt::zip_layout
