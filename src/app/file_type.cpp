@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/file.h"
 #include "platform/file_access.h"
+#include "platform/file_signatures.h"
 
 namespace wexolt {
 
@@ -13,17 +15,11 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kPackageMarkers = {".DOCX", ".DOCM", ".DOTX", ".DOTM"};
 
-// "PK", the start of every zip local header.
-constexpr std::uint8_t kPackageFirstByte = 0x50;
-constexpr std::uint8_t kPackageSecondByte = 0x4B;
-// The start of the compound-file signature.
-constexpr std::uint8_t kCompoundFirstByte = 0xD0;
-constexpr std::uint8_t kCompoundSecondByte = 0xCF;
-
 // The first two bytes of a file; fewer when it is shorter, none when it does not open for reading
 // or another program holds it (missing, not a file, locked). The input is never written, so it is
 // opened for reading only, and a read-only file is told by its bytes like any other.
-std::size_t ReadFirstTwoBytes(std::string_view path, std::array<std::uint8_t, 2>& head) {
+std::size_t ReadFirstTwoBytes(std::string_view path,
+                              std::array<std::uint8_t, platform::kKindMarkSize>& head) {
   platform::File file;
   if (!platform::OpenForReadingUnlessHeld(file, path)) {
     return 0;
@@ -55,14 +51,13 @@ bool PathNamesPackage(std::string_view path) {
 }  // namespace
 
 int DetectPackageFile(std::string_view path) {
-  std::array<std::uint8_t, 2> head{};
-  if (ReadFirstTwoBytes(path, head) == head.size()) {
-    if (head[0] == kPackageFirstByte && head[1] == kPackageSecondByte) {
-      return 1;
-    }
-    if (head[0] == kCompoundFirstByte && head[1] == kCompoundSecondByte) {
-      return 0;
-    }
+  std::array<std::uint8_t, platform::kKindMarkSize> head{};
+  const std::span<const std::uint8_t> firstBytes(head.data(), ReadFirstTwoBytes(path, head));
+  if (platform::StartsWithKindMark(firstBytes, platform::kZipSignature)) {
+    return 1;
+  }
+  if (platform::StartsWithKindMark(firstBytes, platform::kCompoundFileSignature)) {
+    return 0;
   }
   return PathNamesPackage(path) ? 1 : 0;
 }

@@ -1,5 +1,7 @@
 #include "platform/path_text.h"
 
+#include <algorithm>
+
 namespace wexolt::platform {
 
 bool HasTrailingSeparator(std::string_view path) {
@@ -19,6 +21,12 @@ std::string WithoutTrailingSeparator(std::string_view path) {
     path.remove_suffix(1);
   }
   return std::string(path);
+}
+
+std::string ToFolderSeparators(std::string_view path) {
+  std::string converted(path);
+  std::replace(converted.begin(), converted.end(), '\\', kPathSeparator);
+  return converted;
 }
 
 std::string GetFileNameFromPath(std::string_view path) {

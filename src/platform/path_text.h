@@ -13,6 +13,9 @@ bool HasTrailingSeparator(std::string_view path);
 std::string WithTrailingSeparator(std::string_view path);
 // The path without separators at its end; the root folder stays "/".
 std::string WithoutTrailingSeparator(std::string_view path);
+// The path with each "\" turned into the separator: names written on Windows, such as those in
+// zip packages, may use either to separate folders.
+std::string ToFolderSeparators(std::string_view path);
 
 // The text after the last separator; the whole path when it holds none.
 std::string GetFileNameFromPath(std::string_view path);

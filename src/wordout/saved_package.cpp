@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 
 #include "platform/file.h"
+#include "platform/file_signatures.h"
 
 namespace wexolt {
 
@@ -12,9 +15,10 @@ std::optional<bool> BeginsAsZipPackage(std::string_view path) {
   if (!file.Open(path, platform::OpenMode::kReadWrite)) {
     return std::nullopt;
   }
-  std::array<char, 2> head{};
+  std::array<std::uint8_t, platform::kZipSignature.size()> head{};
   const std::size_t count = file.Read(head.data(), head.size());
-  return count == head.size() && head[0] == 'P' && head[1] == 'K';
+  return platform::StartsWith(std::span<const std::uint8_t>(head.data(), count),
+                              platform::kZipSignature);
 }
 
 }  // namespace wexolt

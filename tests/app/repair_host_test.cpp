@@ -13,15 +13,15 @@
 
 #include "platform/image/image_control.h"
 #include "platform/text_encoding.h"
-#include "salvage/doc/compound_file_builder.h"
 #include "salvage/doc/folder_utils.h"
-#include "salvage/docx/zip_fixture.h"
 #include "support/bmp_fixture.h"
+#include "support/compound_file_builder.h"
 #include "support/planted_files.h"
 #include "support/private_temp_scope.h"
 #include "support/recording_reports.h"
 #include "support/recording_word.h"
 #include "support/scratch_folder.h"
+#include "support/zip_fixture.h"
 
 namespace wexolt {
 namespace {

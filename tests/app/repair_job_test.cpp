@@ -17,7 +17,6 @@
 #include "app/status_colours.h"
 #include "platform/file_system.h"
 #include "platform/text_encoding.h"
-#include "salvage/docx/zip_fixture.h"
 #include "support/bmp_fixture.h"
 #include "support/child_process.h"
 #include "support/planted_files.h"
@@ -25,6 +24,7 @@
 #include "support/recording_reports.h"
 #include "support/recording_word.h"
 #include "support/scratch_folder.h"
+#include "support/zip_fixture.h"
 
 namespace wexolt {
 namespace {

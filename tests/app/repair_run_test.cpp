@@ -31,9 +31,9 @@
 #include "app/window_test_support.h"
 #include "platform/path_text.h"
 #include "platform/text_encoding.h"
-#include "salvage/docx/zip_fixture.h"
 #include "support/private_temp_scope.h"
 #include "support/recording_word.h"
+#include "support/zip_fixture.h"
 
 namespace wexolt::testing {
 namespace {

@@ -12,10 +12,10 @@
 
 #include "platform/compound_storage/compound_file_layout.h"
 #include "platform/image/image_control.h"
-#include "salvage/doc/compound_file_builder.h"
 #include "salvage/doc/stream_rebuild.h"
-#include "salvage/docx/zip_fixture.h"
 #include "support/bmp_fixture.h"
+#include "support/compound_file_builder.h"
+#include "support/zip_fixture.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <tuple>
 
 namespace wexolt::platform {
@@ -98,8 +99,11 @@ TEST_F(UtcClockTest, SystemClockReadsTheCurrentTime) {
   EXPECT_LE(Chronological(now), Chronological(after));
 }
 
+// The worker thread and the window thread must read the same clock, not one each.
 TEST(UtcClock, SystemClockIsOneObjectForTheProcess) {
-  EXPECT_EQ(&SystemUtcClock(), &SystemUtcClock());
+  const UtcClock* seenByAnotherThread = nullptr;
+  std::thread([&] { seenByAnotherThread = &SystemUtcClock(); }).join();
+  EXPECT_EQ(seenByAnotherThread, &SystemUtcClock());
 }
 
 }  // namespace

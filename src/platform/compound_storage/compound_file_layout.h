@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/file_signatures.h"
+
 namespace wexolt::compound_file {
 
 // On-disk layout of a compound file with 512-byte sectors, shared by what reads and what writes
@@ -35,8 +37,7 @@ inline constexpr std::uint32_t kHeaderDifatCount = 109;
 inline constexpr std::uint32_t kHeaderDifatBytes = kHeaderDifatCount * 4;  // 436
 
 // Header values of a version 3 file.
-inline constexpr std::array<std::uint8_t, 8> kSignature = {0xD0, 0xCF, 0x11, 0xE0,
-                                                           0xA1, 0xB1, 0x1A, 0xE1};
+inline constexpr const std::array<std::uint8_t, 8>& kSignature = platform::kCompoundFileSignature;
 inline constexpr std::uint16_t kMinorVersion = 0x3E;
 inline constexpr std::uint16_t kMajorVersion3 = 3;
 inline constexpr std::uint16_t kByteOrderMark = 0xFFFE;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/file_signatures.h"
+
 namespace wexolt::platform {
 
 namespace {
@@ -52,7 +54,7 @@ bool CompressionFitsDepth(std::int32_t compression, int bitsPerPixel) {
 // Reads the header, palette and gap before the pixel data as the decoder does, refusing what
 // it refuses: a bad depth or compression, a palette above 256 colours, a field cut short.
 std::optional<Layout> ReadLayout(PictureBytes& bytes) {
-  if (!bytes.Matches(0, {'B', 'M'})) {
+  if (!bytes.Matches(0, kBmpSignature)) {
     return std::nullopt;
   }
   const std::optional<std::int64_t> dataOffset = Signed(bytes.Le32(10), 32);

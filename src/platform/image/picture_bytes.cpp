@@ -88,7 +88,7 @@ std::optional<std::uint32_t> PictureBytes::Field(std::uint64_t offset, std::size
   return value;
 }
 
-bool PictureBytes::Matches(std::uint64_t offset, std::initializer_list<std::uint8_t> expected) {
+bool PictureBytes::Matches(std::uint64_t offset, std::span<const std::uint8_t> expected) {
   for (const std::uint8_t byte : expected) {
     if (At(offset++) != byte) {
       return false;

@@ -40,7 +40,10 @@ class PictureBytes {
   std::optional<std::uint32_t> Be32(std::uint64_t offset) { return Field(offset, 4, true); }
 
   // Whether the bytes from the offset on are these.
-  bool Matches(std::uint64_t offset, std::initializer_list<std::uint8_t> expected);
+  bool Matches(std::uint64_t offset, std::span<const std::uint8_t> expected);
+  bool Matches(std::uint64_t offset, std::initializer_list<std::uint8_t> expected) {
+    return Matches(offset, std::span<const std::uint8_t>(expected.begin(), expected.size()));
+  }
 
   // The first offset at or after the given one that holds one of the bytes; nothing when none
   // does before the frame's end. What a search found is kept, so that searches for the same

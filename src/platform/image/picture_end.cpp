@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/file_signatures.h"
 #include "platform/image/bmp_structure.h"
 
 namespace wexolt::platform {
@@ -31,7 +32,7 @@ std::optional<std::uint64_t> BmpLength(PictureBytes& bytes) {
 // passed over up to the next marker, as the decoder does; a second start of image means that this
 // picture broke off before it.
 std::optional<std::uint64_t> JpegLength(PictureBytes& bytes) {
-  if (!bytes.Matches(0, {0xFF, 0xD8})) {
+  if (!bytes.Matches(0, kJpegSignature)) {
     return std::nullopt;
   }
   constexpr std::uint8_t kStartOfImage = 0xD8;
@@ -86,7 +87,7 @@ std::optional<std::uint64_t> AfterSubBlocks(PictureBytes& bytes, std::uint64_t p
 // Every block up to the trailer, the images of an animation included; bytes of no block are
 // passed over one by one, as the decoder does.
 std::optional<std::uint64_t> GifLength(PictureBytes& bytes) {
-  if (!bytes.Matches(0, {'G', 'I', 'F'})) {
+  if (!bytes.Matches(0, kGifSignature)) {
     return std::nullopt;
   }
   const std::optional<std::uint8_t> screenFlags = bytes.At(10);
@@ -151,9 +152,9 @@ constexpr std::size_t kMaxTiffDirectories = 64;
 
 std::optional<std::uint64_t> TiffLength(PictureBytes& bytes) {
   bool bigEndian = false;
-  if (bytes.Matches(0, {'M', 'M'})) {
+  if (bytes.Matches(0, kTiffBigEndianMark)) {
     bigEndian = true;
-  } else if (!bytes.Matches(0, {'I', 'I'})) {
+  } else if (!bytes.Matches(0, kTiffLittleEndianMark)) {
     return std::nullopt;
   }
   const auto field = [&](std::uint64_t offset, std::size_t size) {
@@ -243,7 +244,7 @@ std::optional<std::uint64_t> TiffLength(PictureBytes& bytes) {
 std::optional<std::uint64_t> PngLength(PictureBytes& bytes) {
   constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFF;
   constexpr std::uint64_t kChunkFraming = 12;  // length, type and check sum
-  if (!bytes.Matches(0, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) {
+  if (!bytes.Matches(0, kPngSignature)) {
     return std::nullopt;
   }
   std::uint64_t chunk = 8;

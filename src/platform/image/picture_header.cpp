@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/file_signatures.h"
 #include "platform/image/bmp_structure.h"
 #include "platform/image/picture_end.h"
 
@@ -25,7 +26,7 @@ std::uint64_t Magnitude(std::int64_t value) {
 }
 
 std::optional<PictureHeader> ReadBmp(PictureBytes& bytes) {
-  if (!bytes.Matches(0, {'B', 'M'})) {
+  if (!bytes.Matches(0, kBmpSignature)) {
     return std::nullopt;
   }
   const std::optional<std::uint32_t> infoSize = bytes.Le32(14);
@@ -58,7 +59,7 @@ bool IsJpegFrameMarker(std::uint8_t marker) {
 // Walks the markers from the start of image to the first frame header, skipping stray bytes
 // between segments as the decoder does.
 std::optional<PictureHeader> ReadJpeg(PictureBytes& bytes) {
-  if (!bytes.Matches(0, {0xFF, 0xD8})) {
+  if (!bytes.Matches(0, kJpegSignature)) {
     return std::nullopt;
   }
   std::uint64_t position = 2;
@@ -101,9 +102,9 @@ std::optional<PictureHeader> ReadJpeg(PictureBytes& bytes) {
 // whichever of the two the decoder keeps.
 std::optional<PictureHeader> ReadTiff(PictureBytes& bytes) {
   bool bigEndian = false;
-  if (bytes.Matches(0, {'M', 'M'})) {
+  if (bytes.Matches(0, kTiffBigEndianMark)) {
     bigEndian = true;
-  } else if (!bytes.Matches(0, {'I', 'I'})) {
+  } else if (!bytes.Matches(0, kTiffLittleEndianMark)) {
     return std::nullopt;
   }
   const std::optional<std::uint32_t> magic = bytes.Field(2, 2, bigEndian);
@@ -156,7 +157,7 @@ std::optional<PictureHeader> ReadTiff(PictureBytes& bytes) {
 }
 
 std::optional<PictureHeader> ReadPng(PictureBytes& bytes) {
-  if (!bytes.Matches(0, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}) ||
+  if (!bytes.Matches(0, kPngSignature) ||
       !bytes.Matches(12, {'I', 'H', 'D', 'R'})) {
     return std::nullopt;
   }
@@ -282,7 +283,7 @@ bool IsSoundGifImageData(PictureBytes& bytes, std::uint64_t firstSubBlock, int c
 // sub-blocks, and any other byte by itself. Of an animation only the first image is decoded, at
 // its own size, whatever the logical screen says.
 std::optional<PictureHeader> ReadGif(PictureBytes& bytes) {
-  if (!bytes.Matches(0, {'G', 'I', 'F'})) {
+  if (!bytes.Matches(0, kGifSignature)) {
     return std::nullopt;
   }
   const std::optional<std::uint8_t> screenFlags = bytes.At(10);

@@ -28,6 +28,7 @@
 #include <com/sun/star/util/XCloseable.hpp>
 
 #include "platform/file.h"
+#include "platform/file_signatures.h"
 #include "platform/office/office_session.h"
 #include "platform/office/utf8_check.h"
 
@@ -97,8 +98,8 @@ OUString ImportFilterFor(const std::string& path) {
   if (!file.Open(path, OpenMode::kRead) || file.Read(head, sizeof head) < 2) {
     return {};
   }
-  if (head[0] == 0xD0 && head[1] == 0xCF) return "MS Word 97";
-  if (head[0] == 'P' && head[1] == 'K') return "MS Word 2007 XML";
+  if (StartsWithKindMark(head, kCompoundFileSignature)) return "MS Word 97";
+  if (StartsWithKindMark(head, kZipSignature)) return "MS Word 2007 XML";
   if (std::equal(head, head + 5, "{\\rtf")) return "Rich Text Format";
   return {};
 }

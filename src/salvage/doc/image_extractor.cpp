@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/file_copy.h"
+#include "platform/file_signatures.h"
 #include "platform/file_system.h"
 #include "platform/guid_name.h"
 #include "platform/image/image_control.h"
@@ -315,17 +316,18 @@ int CImageExtractor::IsLoadablePicture(std::string_view path) {
 }
 
 int IsPngSignature(const std::uint8_t* bytes) {
-  static constexpr std::uint8_t kPng[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-  return std::memcmp(bytes, kPng, sizeof kPng) == 0 ? 1 : 0;
+  return platform::StandsAt(bytes, platform::kPngSignature) ? 1 : 0;
 }
 
-int IsGifSignature(const std::uint8_t* bytes) { return std::memcmp(bytes, "GIF", 3) == 0 ? 1 : 0; }
+int IsGifSignature(const std::uint8_t* bytes) {
+  return platform::StandsAt(bytes, platform::kGifSignature) ? 1 : 0;
+}
 
 std::string_view MatchPictureSignature(const std::uint8_t* bytes) {
   const auto startsWith = [bytes](std::string_view expected) {
     return std::memcmp(bytes, expected.data(), expected.size()) == 0;
   };
-  if (startsWith("BM")) {
+  if (platform::StandsAt(bytes, platform::kBmpSignature)) {
     return "bmp";
   }
   // Start of image, then a JFIF header: marker, two length bytes of any value, "JFIF" and a zero.

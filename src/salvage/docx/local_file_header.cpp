@@ -3,14 +3,12 @@
 #include <algorithm>
 
 #include "platform/little_endian.h"
-#include "platform/path_text.h"
 #include "platform/text_encoding.h"
 #include "salvage/docx/zip_record_layout.h"
 
 namespace wexolt {
 
 namespace layout = zip_layout;
-using platform::kPathSeparator;
 
 bool ParseLocalFileHeader(LocalFileHeader* header, std::span<const std::uint8_t> headerBytes) {
   if (headerBytes.size() < layout::kLocalHeaderSize) {
@@ -59,12 +57,6 @@ bool FindNextSignature(const std::uint8_t* chunk, std::uint32_t* length,
     }
   }
   return false;
-}
-
-std::string ToFolderSeparators(std::string_view name) {
-  std::string converted(name);
-  std::replace(converted.begin(), converted.end(), '\\', kPathSeparator);
-  return converted;
 }
 
 }  // namespace wexolt

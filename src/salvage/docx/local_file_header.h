@@ -45,8 +45,4 @@ bool ReadEntryName(std::string* name, std::int64_t* offset,
 bool FindNextSignature(const std::uint8_t* chunk, std::uint32_t* length,
                        std::uint32_t firstPosition);
 
-// The name with each "\" turned into "/": zip names written on Windows may use either to separate
-// folders.
-std::string ToFolderSeparators(std::string_view name);
-
 }  // namespace wexolt

@@ -11,7 +11,11 @@
 #include "platform/file_system.h"
 #include "platform/file_times.h"
 #include "platform/little_endian.h"
+<<<<<<< HEAD
 #include "platform/stream_window.h"
+=======
+#include "platform/path_text.h"
+>>>>>>> wip-tidy
 #include "salvage/docx/docx_repair.h"
 #include "salvage/docx/entry_budget.h"
 #include "salvage/docx/entry_data.h"
@@ -172,7 +176,7 @@ void CDocxRepair::ExtractEntry(std::string_view packageFolder, std::int64_t head
   std::string name;
   std::int64_t dataOffset = headerOffset;
   ReadEntryName(&name, &dataOffset, headerBytes, header);
-  name = ToFolderSeparators(name);
+  name = platform::ToFolderSeparators(name);
   if (header.method == layout::kMethodDeflated) {
     ExtractDeflatedEntry(name, dataOffset, header, packageFolder);
   } else {

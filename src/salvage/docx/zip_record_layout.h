@@ -4,16 +4,23 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/file_signatures.h"
+
 // The zip records the package salvage reads from damaged packages and writes into its one-entry
 // scratch package. All fields are little-endian.
 namespace wexolt::zip_layout {
 
 using Signature = std::array<std::uint8_t, 4>;
 
-inline constexpr Signature kLocalHeaderSignature = {0x50, 0x4B, 0x03, 0x04};
-inline constexpr Signature kDataDescriptorSignature = {0x50, 0x4B, 0x07, 0x08};
-inline constexpr Signature kCentralHeaderSignature = {0x50, 0x4B, 0x01, 0x02};
-inline constexpr Signature kEndRecordSignature = {0x50, 0x4B, 0x05, 0x06};
+// A record's signature: the zip signature "PK", then two bytes naming the record.
+constexpr Signature RecordSignature(std::uint8_t first, std::uint8_t second) {
+  return {platform::kZipSignature[0], platform::kZipSignature[1], first, second};
+}
+
+inline constexpr Signature kLocalHeaderSignature = RecordSignature(0x03, 0x04);
+inline constexpr Signature kDataDescriptorSignature = RecordSignature(0x07, 0x08);
+inline constexpr Signature kCentralHeaderSignature = RecordSignature(0x01, 0x02);
+inline constexpr Signature kEndRecordSignature = RecordSignature(0x05, 0x06);
 
 inline constexpr std::uint16_t kMethodDeflated = 8;
 inline constexpr std::uint16_t kMethodStored = 0;
@@ -58,9 +65,9 @@ inline constexpr std::size_t kEndEntriesTotal = 10;
 inline constexpr std::size_t kEndDirectorySize = 12;
 inline constexpr std::size_t kEndDirectoryOffset = 16;
 
+// Whether the record's signature stands at the bytes; the caller makes sure four bytes are there.
 inline bool HasSignature(const std::uint8_t* bytes, const Signature& signature) {
-  return bytes[0] == signature[0] && bytes[1] == signature[1] && bytes[2] == signature[2] &&
-         bytes[3] == signature[3];
+  return platform::StandsAt(bytes, signature);
 }
 
 }  // namespace wexolt::zip_layout

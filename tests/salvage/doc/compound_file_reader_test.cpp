@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/compound_storage/compound_file_layout.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/little_endian.h"
-#include "platform/compound_storage/compound_file_layout.h"
 #include "platform/write_budget.h"
-#include "salvage/doc/compound_file_builder.h"
 #include "salvage/doc/doc_repair.h"
+#include "support/compound_file_builder.h"
 #include "support/file_size_limit.h"
 #include "support/private_temp_scope.h"
 #include "support/recording_reports.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "salvage/doc/compound_file_builder.h"
 #include "salvage/doc/stream_rebuild.h"
+#include "support/compound_file_builder.h"
 #include "support/scratch_folder.h"
 
 namespace wexolt {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -12,8 +13,8 @@
 
 #include "platform/file.h"
 #include "platform/file_system.h"
-#include "salvage/doc/compound_file_builder.h"
 #include "salvage/doc/doc_repair.h"
+#include "support/compound_file_builder.h"
 #include "support/independent_ole_reader.h"
 #include "support/private_temp_scope.h"
 #include "support/recording_word.h"
@@ -207,6 +208,9 @@ struct EntryCase {
   // The first sector of the salvaged "1Table" or "WordDocument"; -1 when nothing is rebuilt.
   std::int32_t expectedStart;
 };
+
+// Names each case in the test list by its description, not by its raw bytes.
+void PrintTo(const EntryCase& entryCase, std::ostream* out) { *out << entryCase.description; }
 
 class ScanEntryRules : public StreamRebuildTest,
                        public ::testing::WithParamInterface<EntryCase> {};

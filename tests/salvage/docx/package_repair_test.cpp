@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
 #include "salvage/docx/docx_repair.h"
-#include "salvage/docx/zip_fixture.h"
 #include "support/independent_zip_reader.h"
 #include "support/planted_files.h"
 #include "support/private_temp_scope.h"
@@ -19,6 +19,7 @@
 #include "support/recording_word.h"
 #include "support/scoped_working_folder.h"
 #include "support/scratch_folder.h"
+#include "support/zip_fixture.h"
 
 namespace wexolt {
 namespace {
@@ -260,6 +261,9 @@ struct SavedFlagCase {
   std::vector<std::string> opened;
   const char* savedAs;
 };
+
+// Names each case in the test list by the package that opens, not by its raw bytes.
+void PrintTo(const SavedFlagCase& rule, std::ostream* out) { *out << rule.opens << " opens"; }
 
 class SavedFlagRules : public PackageRepairTest,
                        public ::testing::WithParamInterface<SavedFlagCase> {};

@@ -14,13 +14,13 @@
 
 #include "platform/file_times.h"
 #include "salvage/docx/docx_repair.h"
-#include "salvage/docx/zip_fixture.h"
 #include "support/file_size_limit.h"
 #include "support/inflate_fault.h"
 #include "support/independent_zip_reader.h"
 #include "support/private_temp_scope.h"
 #include "support/recording_reports.h"
 #include "support/scratch_folder.h"
+#include "support/zip_fixture.h"
 
 namespace wexolt {
 namespace {

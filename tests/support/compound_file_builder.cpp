@@ -1,4 +1,4 @@
-#include "salvage/doc/compound_file_builder.h"
+#include "support/compound_file_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "salvage/docx/zip_fixture.h"
+#include "support/zip_fixture.h"
 
 #include <minizip/zip.h>
 #include <zlib.h>
