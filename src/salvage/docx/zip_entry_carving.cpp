@@ -11,11 +11,8 @@
 #include "platform/file_system.h"
 #include "platform/file_times.h"
 #include "platform/little_endian.h"
-<<<<<<< HEAD
-#include "platform/stream_window.h"
-=======
 #include "platform/path_text.h"
->>>>>>> wip-tidy
+#include "platform/stream_window.h"
 #include "salvage/docx/docx_repair.h"
 #include "salvage/docx/entry_budget.h"
 #include "salvage/docx/entry_data.h"
