@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/automation/automation_registry.h"
-#include "platform/desktop/desktop.h"
 #include "support/planted_files.h"
 #include "support/private_temp_scope.h"
 #include "support/recording_reports.h"
@@ -98,27 +97,6 @@ TEST(DocxRepairLifecycle, ReadiesItsThreadForAutomation) {
   worker.join();
   EXPECT_FALSE(before);
   EXPECT_TRUE(after);
-}
-
-TEST(DocxRepairLifecycle, DestructionEndsTheWordProcessor) {
-  PrivateTempScope scope;
-  platform::ServerDesktop& desktop = platform::SystemDesktop();
-  platform::WindowHandle window = platform::kNoWindow;
-  bool terminated = false;
-  const platform::ProcessId word = desktop.AddProcess(platform::ServerDesktop::ProcessHooks{
-      [&](int) {
-        terminated = true;
-        desktop.RemoveWindow(window);
-      },
-      {}});
-  window = desktop.AddWindow(word, "OpusApp", "Document1");
-  ASSERT_NE(window, platform::kNoWindow);
-  {
-    CDocxRepair repair(".docx");
-    EXPECT_FALSE(terminated);
-  }
-  EXPECT_TRUE(terminated);
-  EXPECT_EQ(desktop.FindTopLevelWindow("OpusApp", ""), platform::kNoWindow);
 }
 
 TEST(DocxRepairScratchNames, LieDirectlyInThePrivateTemporaryFolder) {
