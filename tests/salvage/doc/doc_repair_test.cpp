@@ -30,5 +30,26 @@ TEST(DocScratchFolder, IsEmptyWithoutAPrivateTempFolder) {
   EXPECT_EQ(GetDocScratchFolder(), "");
 }
 
+// The folder is taken when the object is made: a temporary folder that changes later does not
+// move it. It is made with the first scratch name, and again with each later one, since another
+// engine object removes it when it goes.
+TEST(DocScratchFolder, IsTakenOnceWhenTheEngineIsMade) {
+  testing::PrivateTempScope first;
+  const std::string folder = first.PrivateFolder() + "qiltemp/";
+  CDocRepair repair;
+  testing::PrivateTempScope second;
+  ASSERT_NE(GetDocScratchFolder(), folder);
+  EXPECT_EQ(repair.scratchFolder, folder);
+  EXPECT_FALSE(platform::PathExists(folder));
+
+  for (int name = 0; name < 2; ++name) {
+    const std::string path = repair.NewScratchPath(".txt");
+    EXPECT_EQ(path.substr(0, folder.size()), folder);
+    EXPECT_EQ(path.substr(path.size() - 4), ".txt");
+    EXPECT_TRUE(platform::PathExists(folder));
+    ASSERT_TRUE(platform::RemoveFolder(folder));
+  }
+}
+
 }  // namespace
 }  // namespace wexolt

@@ -146,6 +146,33 @@ TEST(DocxRepairScratchNames, EmptyAndHarmlessWithoutATemporaryFolder) {
   EXPECT_FALSE(Exists("Pe0121test.txt"));
 }
 
+// The names are taken when the object is made: a temporary folder that changes later does not
+// move them, and what the engine writes stays in its own.
+TEST(DocxRepairScratchNames, AreTakenOnceWhenTheObjectIsMade) {
+  PrivateTempScope first;
+  const std::string temp = first.PrivateFolder();
+  CDocxRepair repair(".dotm");
+  PrivateTempScope second;
+  ASSERT_NE(GetTempFolderPath(), temp);
+
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {repair.scratch.tempFolder, ""},
+      {repair.scratch.packageFolder, "TempDirPemby/"},
+      {repair.scratch.entryZip, "temp12temp.zip"},
+      {repair.scratch.firstPackage, "temp12swe1.dotm"},
+      {repair.scratch.secondPackage, "temp12swe2.dotm"},
+      {repair.scratch.xmlText, "Pe0121test.txt"},
+      {repair.scratch.rewrittenPart, "Pe0121testTemp.txt"},
+  };
+  for (const auto& [actual, name] : cases) {
+    EXPECT_EQ(actual, temp + name);
+  }
+  ScratchFolder parts;
+  WriteFileBytes(parts / "document.xml", "<w:t>kept</w:t>");
+  EXPECT_EQ(repair.ExtractXmlText(parts / "document.xml"), temp + "Pe0121test.txt");
+  EXPECT_FALSE(Exists(XmlTextPath()));
+}
+
 TEST(DocxRepairStatus, ShowStatusTextReachesTheWindowOnlyWhenThereIsOne) {
   PrivateTempScope scope;
   CDocxRepair repair(".docx");
