@@ -18,7 +18,6 @@
 #include "app/artwork.h"
 #include "app/file_list_ctrl.h"
 #include "app/main_frame.h"
-#include "app/output_naming.h"
 #include "app/product_links.h"
 #include "app/repair_progress_dlg.h"
 #include "app/user_prompts.h"
@@ -27,6 +26,7 @@
 #include "platform/image/image_control.h"
 #include "platform/path_text.h"
 #include "salvage/doc/folder_utils.h"
+#include "salvage/output_naming.h"
 #include "wordout/word_presence.h"
 
 namespace wexolt {

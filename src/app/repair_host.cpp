@@ -14,8 +14,9 @@
 #include "salvage/doc/folder_utils.h"
 #include "salvage/doc/image_extractor.h"
 #include "salvage/docx/docx_repair.h"
+#include "salvage/output_naming.h"
 #include "salvage/picture_folders.h"
-#include "wordout/save_through_word.h"
+#include "wordout/automation_word_processor.h"
 #include "wordout/word_presence.h"
 
 namespace wexolt {
@@ -54,12 +55,12 @@ void WriteRawTextDocument(CDocRepair& engine, int flag, std::string_view sourceP
     ~TextRemover() { platform::RemoveFile(path); }
   } remover{textPath};
   const std::string_view extension = IsOldWord() ? ".doc" : ".docx";
-  std::string outputName = outputFolder + platform::GetFileNameFromPath(sourcePath) +
-                           std::string(suffix) + std::string(extension);
-  if (IsOutputPathTooLong(outputName)) {
-    outputName = outputFolder + std::string(fallBackName);
-  }
-  engine.WriteDocTextDocument(outputName, textPath);
+  engine.WriteDocTextDocument(
+      OutputNameOrFallBack(outputFolder,
+                           platform::GetFileNameFromPath(sourcePath) + std::string(suffix) +
+                               std::string(extension),
+                           fallBackName),
+      textPath);
 }
 
 }  // namespace
@@ -78,7 +79,7 @@ bool CRepairHost::RepairFile(std::string_view sourcePath, platform::ProgressBar*
   }
   {
     // The timer spans the repair routine only, not the engine's making and clearing up.
-    CDocxRepair engine(platform::GetFileExtension(sourcePath));
+    CDocxRepair engine(platform::GetFileExtension(sourcePath), SystemWordProcessor());
     SetPopupTimer();
     engine.RepairPackage(sourcePath, folder, statusWnd, progressWnd);
     KillPopupTimer();
@@ -100,7 +101,7 @@ void CRepairHost::RepairDocFile(std::string_view sourcePath, platform::ProgressB
     carver.ExtractImages(sourcePath, folder, statusWnd, progressWnd, m_pImageControl);
   }
   {
-    CDocRepair engine;
+    CDocRepair engine(SystemWordProcessor());
     engine.RepairCompoundFile(sourcePath, progressWnd, statusWnd, folder);
     WriteRawTextDocument(engine, 0, sourcePath, folder, "_RAW", "SlvFile.Doc");
     WriteRawTextDocument(engine, 1, sourcePath, folder, "_RAW(2)", "SlvFile(2).Doc");

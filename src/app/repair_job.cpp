@@ -1,4 +1,4 @@
-// The worker loop of a repair run and the naming of the per-file output folders.
+// The worker loop of a repair run.
 
 #include "app/repair_job.h"
 
@@ -6,11 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/output_naming.h"
 #include "app/repair_host.h"
 #include "platform/path_text.h"
-#include "platform/text_encoding.h"
 #include "salvage/doc/folder_utils.h"
+#include "salvage/output_naming.h"
 #include "wordout/word_presence.h"
 
 namespace wexolt {
@@ -20,9 +19,6 @@ CRepairHost* g_pRepairHost = nullptr;
 
 namespace {
 
-// The longest per-file folder path, in characters, that a file is processed into.
-constexpr std::size_t kMaxFileFolderCharacters = 245;
-
 constexpr std::string_view kProcessingFileText = "Processing File:";
 constexpr std::string_view kProcessingStatus = "Processing...";
 constexpr std::string_view kDoneStatus = "Done";
@@ -31,14 +27,6 @@ constexpr std::string_view kPathTooLongText =
     "Select diffrent save location  as destination path length is too big";
 
 }  // namespace
-
-std::string MakeFileOutputFolder(std::string_view root, std::string_view name) {
-  // Without a run folder the files would land in the current folder.
-  if (!platform::HasTrailingSeparator(root)) {
-    return {};
-  }
-  return FirstFreeFolder(std::string(root) + std::string(name));
-}
 
 void CRepairJob::RunRepairLoop(RepairRunView& view) {
   m_bBusy = true;
@@ -58,7 +46,7 @@ void CRepairJob::RunRepairLoop(RepairRunView& view) {
     view.SetRowStatus(i, kProcessingStatus);
     view.PlayAnimation();
 
-    if (platform::CountCharacters(folder) > kMaxFileFolderCharacters) {
+    if (IsFileFolderTooLong(folder)) {
       // Skipped: no folder, no driver. The row shows only the message, neither done nor failed.
       view.SetRowPath(i, kPathTooLongText);
       view.SetRowStatus(i, "");

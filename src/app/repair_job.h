@@ -74,9 +74,4 @@ class CRepairJob {
   std::atomic<bool> m_bBusy{true};
 };
 
-// A folder for one file under the run folder: root + name + "/", or, when that exists,
-// root + "name(n)/" for the smallest n from 0 that does not; "" when the root lacks its
-// separator or no number up to 9999 is free.
-std::string MakeFileOutputFolder(std::string_view root, std::string_view name);
-
 }  // namespace wexolt

@@ -1,13 +1,11 @@
-#include "wordout/save_through_word.h"
+// The saves through the word processor: a binary document or a package opened with the repair
+// option and saved under the name the engine gives.
 
 #include <cstdint>
 #include <optional>
 
 #include "platform/file_system.h"
-#include "platform/path_text.h"
-#include "platform/text_encoding.h"
-#include "salvage/doc/doc_repair.h"
-#include "salvage/docx/docx_repair.h"
+#include "wordout/automation_word_processor.h"
 #include "wordout/saved_package.h"
 #include "wordout/terminate_word.h"
 #include "wordout/word_calls.h"
@@ -37,27 +35,14 @@ bool KeepPackageSavedByOldWord(std::string_view savePath) {
 
 }  // namespace
 
-bool IsOutputPathTooLong(std::string_view path) {
-  return platform::CountCharacters(path) > kMaxOutputPathCharacters ||
-         platform::GetFileNameFromPath(path).size() > kMaxFileNameBytes;
-}
-
-std::string MakeRepairedDocName(std::string_view outputFolder, std::string_view sourcePath,
-                                int savedCount) {
-  std::string name = std::string(outputFolder) + platform::GetFileNameFromPath(sourcePath);
-  if (IsOutputPathTooLong(name) || savedCount != 0) {
-    name = std::string(outputFolder) + "RepFile" + std::to_string(savedCount) + ".doc";
-  }
-  return name;
-}
-
-bool CDocxRepair::SaveThroughWord(std::string_view openPath, std::string_view savePath) {
+bool AutomationWordProcessor::SavePackage(std::string_view openPath, std::string_view savePath,
+                                          bool* notStarted) {
   TerminateWord();
-  wordNotStarted = false;
+  *notStarted = false;
   try {
     CWordApplication word;
     if (!word.CreateDispatch(kWordProgId)) {
-      wordNotStarted = true;
+      *notStarted = true;
       return false;
     }
     CWordDocuments documents = word.GetDocuments();
@@ -80,7 +65,8 @@ bool CDocxRepair::SaveThroughWord(std::string_view openPath, std::string_view sa
   }
 }
 
-bool CDocRepair::SaveDocThroughWord(std::string_view docPath) {
+bool AutomationWordProcessor::SaveDocument(std::string_view openPath, std::string_view savePath,
+                                           int* savedCount) {
   TerminateWord();
   try {
     CWordApplication word;
@@ -90,7 +76,7 @@ bool CDocRepair::SaveDocThroughWord(std::string_view docPath) {
     word.SetVisible(false);
     CWordDocuments documents = word.GetDocuments();
     if (documents.HasObject()) {
-      VariantArguments<16> openArguments = OpenAndRepairArguments(docPath);
+      VariantArguments<16> openArguments = OpenAndRepairArguments(openPath);
       SetArgument(openArguments, kOpenFormatPosition, Variant::Bool(true));
       CWordDocument document;
       try {
@@ -100,9 +86,9 @@ bool CDocRepair::SaveDocThroughWord(std::string_view docPath) {
         document = documents.Open(openArguments);
       }
       if (document.HasObject()) {
-        SaveAndClose(document, MakeRepairedDocName(outputFolder, sourcePath, savedCount));
+        SaveAndClose(document, savePath);
         document.ReleaseDispatch();
-        ++savedCount;
+        ++*savedCount;
       }
       documents.ReleaseDispatch();
     }

@@ -6,12 +6,9 @@
 #include "platform/file.h"
 #include "platform/file_copy.h"
 #include "platform/file_system.h"
-#include "platform/path_text.h"
 #include "platform/text_encoding.h"
-#include "salvage/doc/doc_repair.h"
 #include "salvage/doc/folder_utils.h"
-#include "salvage/docx/docx_repair.h"
-#include "salvage/picture_folders.h"
+#include "wordout/automation_word_processor.h"
 #include "wordout/saved_package.h"
 #include "wordout/terminate_word.h"
 #include "wordout/word_calls.h"
@@ -28,11 +25,6 @@ constexpr char kPackageSuffix[] = "x";
 // The text file beside the document that could not be made; a file already there is kept.
 void CopyTextAsFallback(std::string_view outputName, std::string_view textPath) {
   platform::CopyFile(textPath, std::string(outputName) + kFallbackExtension, true);
-}
-
-// The output folder's picture folder; the folder may have been handed over without its separator.
-std::string PictureFolder(std::string_view outputFolder, std::string_view pictureFolder) {
-  return platform::WithTrailingSeparator(outputFolder) + std::string(pictureFolder);
 }
 
 std::vector<std::string> ListPictures(const std::string& folder) {
@@ -97,7 +89,9 @@ std::string ReadTextFileHead(std::string_view path) {
   return platform::RepairUtf8(bytes, moreFollows);
 }
 
-bool CDocxRepair::WriteTextDocument(std::string_view outputName, std::string_view textPath) {
+bool AutomationWordProcessor::WritePackageTextDocument(std::string_view outputName,
+                                                       std::string_view textPath,
+                                                       std::string_view pictureFolder) {
   try {
     {
       CWordApplication word;
@@ -109,7 +103,7 @@ bool CDocxRepair::WriteTextDocument(std::string_view outputName, std::string_vie
       if (documents.HasObject()) {
         CWordDocument document = documents.Add(OmittedArguments<4>());
         if (document.HasObject()) {
-          AddPictures(document, PictureFolder(outputFolder, kPackagePictureFolder), true);
+          AddPictures(document, std::string(pictureFolder), true);
         }
         CWordSelection selection = word.GetSelection();
         if (selection.HasObject()) {
@@ -141,10 +135,10 @@ bool CDocxRepair::WriteTextDocument(std::string_view outputName, std::string_vie
   }
 }
 
-bool CDocRepair::WriteDocTextDocument(std::string_view outputName, std::string_view textPath) {
-  if (statusWnd != nullptr) {
-    statusWnd->SetText("Writing text to file...");
-  }
+bool AutomationWordProcessor::WriteDocTextDocument(std::string_view outputName,
+                                                   std::string_view textPath,
+                                                   std::string_view pictureFolder,
+                                                   int* savedCount) {
   try {
     CWordApplication word;
     if (!word.CreateDispatch(kWordProgId)) {
@@ -158,7 +152,7 @@ bool CDocRepair::WriteDocTextDocument(std::string_view outputName, std::string_v
         document = documents.Add(OmittedArguments<4>());
       }
       if (document.HasObject()) {
-        AddPictures(document, PictureFolder(outputFolder, kDocPictureFolder), false);
+        AddPictures(document, std::string(pictureFolder), false);
         CWordSelection selection = word.GetSelection();
         if (selection.HasObject()) {
           try {
@@ -169,7 +163,7 @@ bool CDocRepair::WriteDocTextDocument(std::string_view outputName, std::string_v
           SetTextFont(selection);
         }
         SaveAndClose(document, outputName);
-        ++savedCount;
+        ++*savedCount;
       }
     }
     QuitWord(word);

@@ -17,6 +17,7 @@
 #include "app/status_colours.h"
 #include "platform/file_system.h"
 #include "platform/text_encoding.h"
+#include "salvage/output_naming.h"
 #include "support/bmp_fixture.h"
 #include "support/child_process.h"
 #include "support/planted_files.h"
@@ -252,46 +253,6 @@ TEST_F(RepairLoopTest, FilesOfOneNameGetNumberedFoldersInTheOrderOfTheRows) {
   EXPECT_EQ(ReadFileBytes(folders[0] + "report.doc_RAW.doc.txt"), "words of the first report");
   EXPECT_EQ(ReadFileBytes(folders[1] + "report.doc_RAW.doc.txt"), "words of the second report");
   EXPECT_EQ(ReadFileBytes(folders[2] + "report.doc_RAW.doc.txt"), "words of the third report");
-}
-
-TEST(FileOutputFolder, TakesTheFirstFreeNameCountingFromZero) {
-  const struct {
-    const char* title;
-    std::vector<std::string> taken;  // a trailing "/" plants a folder, "@" a dangling link
-    std::string expected;
-  } cases[] = {
-      {"free", {}, "a.doc/"},
-      {"a folder of the name", {"a.doc/"}, "a.doc(0)/"},
-      {"a plain file of the name", {"a.doc"}, "a.doc(0)/"},
-      {"a dangling link of the name", {"@a.doc"}, "a.doc(0)/"},
-      {"two taken", {"a.doc/", "a.doc(0)/"}, "a.doc(1)/"},
-      {"a gap is filled", {"a.doc/", "a.doc(1)/"}, "a.doc(0)/"},
-      {"only a numbered one", {"a.doc(0)/"}, "a.doc/"},
-      {"another name", {"b.doc/", "a.doc.txt"}, "a.doc/"},
-  };
-  for (const auto& test : cases) {
-    SCOPED_TRACE(test.title);
-    ScratchFolder run;
-    for (const std::string& name : test.taken) {
-      if (name.starts_with("@")) {
-        ASSERT_EQ(::symlink((run / "nowhere").c_str(), (run / name.substr(1)).c_str()), 0);
-      } else if (name.ends_with("/")) {
-        ASSERT_TRUE(platform::CreateFolder(run / name));
-      } else {
-        WriteFileBytes(run / name, "taken");
-      }
-    }
-    const std::vector<std::string> before = EntryNames(run.Path());
-
-    EXPECT_EQ(MakeFileOutputFolder(run.Path() + "/", "a.doc"), run / test.expected);
-    EXPECT_EQ(EntryNames(run.Path()), before) << "nothing is made";
-  }
-}
-
-TEST(FileOutputFolder, GivesNoFolderWithoutARunFolder) {
-  EXPECT_EQ(MakeFileOutputFolder("", "a.doc"), "");
-  ScratchFolder run;
-  EXPECT_EQ(MakeFileOutputFolder(run.Path(), "a.doc"), "") << "no trailing separator";
 }
 
 // A folder whose every number is taken does not hold the worker: the file fails and the run

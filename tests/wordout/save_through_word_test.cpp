@@ -1,4 +1,4 @@
-#include "wordout/save_through_word.h"
+#include "wordout/automation_word_processor.h"
 
 #include <gtest/gtest.h>
 
@@ -26,51 +26,11 @@ std::string OpenCall(const std::string& path, const std::string& format) {
          " 13=BOOL:-1 15=BOOL:-1";
 }
 
-TEST(MakeRepairedDocName, TakesTheInputsNameFirstAndNumbersTheRest) {
-  EXPECT_EQ(MakeRepairedDocName("/out/", "/in/report.doc", 0), "/out/report.doc");
-  EXPECT_EQ(MakeRepairedDocName("/out/", "report.doc", 0), "/out/report.doc");
-  EXPECT_EQ(MakeRepairedDocName("/out/", "/in/report.doc", 1), "/out/RepFile1.doc");
-  EXPECT_EQ(MakeRepairedDocName("/out/", "/in/report.doc", 12), "/out/RepFile12.doc");
-}
-
-TEST(MakeRepairedDocName, CountsTheWholePathInCharacters) {
-  const std::string folder = "/" + std::string(240, 'f') + "/";  // 242 characters
-  // 13 characters of name, "é" being two bytes but one character: 255 characters in all.
-  const std::string fits = "r\xC3\xA9port123.doc";
-  ASSERT_EQ(folder.size() + fits.size(), 256u);
-  EXPECT_EQ(MakeRepairedDocName(folder, "/in/" + fits, 0), folder + fits);
-  const std::string tooLong = "r\xC3\xA9port1234.doc";  // 256 characters
-  EXPECT_EQ(MakeRepairedDocName(folder, "/in/" + tooLong, 0), folder + "RepFile0.doc");
-}
-
-// A name of multi-byte characters can outgrow what the file system takes for one name long
-// before the path reaches 255 characters; it takes the fall-back name too, or nothing is saved.
-TEST(IsOutputPathTooLong, LimitsThePathInCharactersAndTheNameInBytes) {
-  const std::string e = "\xC3\xA9";  // one character, two bytes
-  std::string name127;
-  for (int i = 0; i < 127; ++i) {
-    name127 += e;
-  }
-  const struct {
-    std::string path;
-    bool tooLong;
-  } cases[] = {
-      {"/" + std::string(254, 'a'), false},
-      {"/" + std::string(255, 'a'), true},
-      {"/o/" + name127 + "a", false},   // 255 bytes of name
-      {"/o/" + name127 + "ab", true},   // 256 bytes, 131 characters of path
-  };
-  for (const auto& test : cases) {
-    EXPECT_EQ(IsOutputPathTooLong(test.path), test.tooLong) << test.path.size();
-  }
-  EXPECT_EQ(MakeRepairedDocName("/o/", "/in/" + name127 + "ab", 0), "/o/RepFile0.doc");
-}
-
 // The binary engine's saves, with a word processor played by the recording server.
 class SaveDocThroughWord : public ::testing::Test {
  protected:
   void SetUp() override {
-    repair.emplace();
+    repair.emplace(SystemWordProcessor());
     repair->outputFolder = output.Path() + "/";
     repair->sourcePath = "/damaged/report.doc";
     testing::WriteFileBytes(input, "\xD0\xCF damaged");
@@ -187,7 +147,7 @@ TEST_F(SaveDocThroughWord, ACallThatRaisesGivesFalse) {
 class SaveThroughWord : public ::testing::Test {
  protected:
   void SetUp() override {
-    repair.emplace(".docx");
+    repair.emplace(".docx", SystemWordProcessor());
     testing::WriteFileBytes(package, "PK\x03\x04 damaged");
   }
   void TearDown() override { repair.reset(); }

@@ -17,6 +17,7 @@
 #include "support/recording_reports.h"
 #include "support/recording_word.h"
 #include "support/scratch_folder.h"
+#include "wordout/automation_word_processor.h"
 
 namespace wexolt {
 namespace {
@@ -131,10 +132,10 @@ class TextDocuments : public ::testing::Test {
   };
 
   void SetUp() override {
-    doc.emplace();
+    doc.emplace(SystemWordProcessor());
     doc->outputFolder = output.Path() + "/";
     doc->statusWnd = &status;
-    docx.emplace(".docx");
+    docx.emplace(".docx", SystemWordProcessor());
     docx->outputFolder = output.Path() + "/";
     testing::WriteFileBytes(textPath, kText);
   }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "platform/guid_name.h"
 #include "platform/little_endian.h"
 #include "platform/compound_storage/compound_file_layout.h"
 #include "platform/stream_window.h"
@@ -157,11 +156,10 @@ std::string CDocRepair::ExtractChain(std::int32_t startSector, std::uint64_t max
   if (startSector < 0 || SectorOffset(startSector) > fileLength) {
     return {};
   }
-  const std::string folder = GetDocScratchFolder();
-  if (folder.empty()) {
+  const std::string path = NewScratchPath();
+  if (path.empty()) {
     return {};
   }
-  const std::string path = folder + platform::MakeGuidName();
   platform::File scratch;
   if (!scratch.Open(path, platform::OpenMode::kCreateReadWrite)) {
     return {};

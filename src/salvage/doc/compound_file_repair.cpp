@@ -16,7 +16,6 @@
 #include "platform/file.h"
 #include "platform/file_copy.h"
 #include "platform/file_system.h"
-#include "platform/guid_name.h"
 #include "platform/little_endian.h"
 #include "platform/stream_window.h"
 #include "salvage/doc/directory_scan.h"
@@ -54,14 +53,12 @@ bool CDocRepair::RepairCompoundFile(std::string_view sourcePathValue,
   outputFolder = outputFolderValue;
   // Without a private temporary folder no scratch file can be made, and the attempts that need
   // one are passed over.
-  const std::string scratch = GetDocScratchFolder();
-  templatePath = scratch.empty() ? std::string() : scratch + platform::MakeGuidName();
+  templatePath = NewScratchPath();
   progressWnd = progress;
   statusWnd = status;
   sourcePath = sourcePathValue;
 
-  const std::string copyPath =
-      scratch.empty() ? std::string() : scratch + platform::MakeGuidName() + ".doc";
+  const std::string copyPath = NewScratchPath(".doc");
   const bool copied = !copyPath.empty() && platform::CopyFile(sourcePath, copyPath, true);
 
   if (!sourceFile.Open(sourcePath, platform::OpenMode::kRead)) {

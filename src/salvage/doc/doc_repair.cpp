@@ -4,19 +4,56 @@
 
 #include "platform/automation/automation_registry.h"
 #include "platform/file_system.h"
+#include "platform/guid_name.h"
 #include "platform/temp_folder.h"
 #include "platform/write_budget.h"
 #include "salvage/doc/folder_utils.h"
-#include "wordout/terminate_word.h"
+#include "salvage/output_naming.h"
+#include "salvage/picture_folders.h"
 
 namespace wexolt {
 
-CDocRepair::CDocRepair() { platform::InitializeAutomationForThread(); }
+namespace {
+
+// The scratch folder's path in the temporary folder, without making it; empty when that is.
+std::string DocScratchFolderIn(std::string_view tempFolder) {
+  return tempFolder.empty() ? std::string() : std::string(tempFolder) + "qiltemp/";
+}
+
+}  // namespace
+
+CDocRepair::CDocRepair(WordProcessor& word)
+    : wordProcessor(word), scratchFolder(DocScratchFolderIn(platform::GetPrivateTempFolder())) {
+  platform::InitializeAutomationForThread();
+}
 
 CDocRepair::~CDocRepair() {
   sourceFile.Close();
-  TerminateWord();
-  DeleteFolderTree(GetDocScratchFolder());
+  wordProcessor.EndProcesses();
+  DeleteFolderTree(scratchFolder);
+}
+
+bool CDocRepair::SaveDocThroughWord(std::string_view docPath) {
+  return wordProcessor.SaveDocument(
+      docPath, MakeRepairedDocName(outputFolder, sourcePath, savedCount), &savedCount);
+}
+
+bool CDocRepair::WriteDocTextDocument(std::string_view outputName, std::string_view textPath) {
+  if (statusWnd != nullptr) {
+    statusWnd->SetText("Writing text to file...");
+  }
+  return wordProcessor.WriteDocTextDocument(
+      outputName, textPath, PictureFolderOf(outputFolder, kDocPictureFolder), &savedCount);
+}
+
+std::string CDocRepair::NewScratchPath(std::string_view suffix) {
+  if (scratchFolder.empty()) {
+    return {};
+  }
+  // Every engine object removes the folder when it goes, so another one may have taken it since
+  // the last name.
+  platform::CreateFolder(scratchFolder);
+  return scratchFolder + platform::MakeGuidName() + std::string(suffix);
 }
 
 std::uint64_t CDocRepair::ScratchBytesLeft() const {
@@ -53,12 +90,10 @@ void CDocRepair::ReportScratchCut() {
 }
 
 std::string GetDocScratchFolder() {
-  const std::string temp = platform::GetPrivateTempFolder();
-  if (temp.empty()) {
-    return {};
+  const std::string folder = DocScratchFolderIn(platform::GetPrivateTempFolder());
+  if (!folder.empty()) {
+    platform::CreateFolder(folder);
   }
-  std::string folder = temp + "qiltemp/";
-  platform::CreateFolder(folder);
   return folder;
 }
 

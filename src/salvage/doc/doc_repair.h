@@ -11,6 +11,7 @@
 
 #include "platform/file.h"
 #include "platform/automation/report_windows.h"
+#include "salvage/word_processor.h"
 
 namespace wexolt {
 
@@ -29,12 +30,12 @@ using StreamStarts = std::array<std::int32_t, 4>;
 
 // The binary engine: one object per binary input file, made by the per-file driver on the
 // worker thread and destroyed when that file is finished. Its routines live in several files:
-// the compound-file reader, the directory scan and rebuild, the repair routine, the raw text, and
-// the saves and text documents through the word processor.
+// the compound-file reader, the directory scan and rebuild, the repair routine and the raw text.
+// Its saves and text documents go through the word processor it was given.
 class CDocRepair {
  public:
-  // Readies the calling thread for automation.
-  CDocRepair();
+  // Readies the calling thread for automation and resolves the scratch folder.
+  explicit CDocRepair(WordProcessor& word = AbsentWordProcessor());
   // Closes the input, ends every word-processor process and deletes the scratch folder.
   virtual ~CDocRepair();
   CDocRepair(const CDocRepair&) = delete;
@@ -72,10 +73,14 @@ class CDocRepair {
   // Raw text: a new scratch text file of what reads as text; "" when it cannot be created.
   std::string ExtractRawText(int flag);
 
-  // Saves through the word processor.
+  // Saves through the word processor, under the input's name first and numbered after it.
   bool SaveDocThroughWord(std::string_view docPath);
   // A document of the raw text and the carved pictures, or a ".txt" copy of the text.
   bool WriteDocTextDocument(std::string_view outputName, std::string_view textPath);
+
+  // A new GUID-named path in the scratch folder, ending in the suffix, the folder made first;
+  // "" when there is no scratch folder.
+  std::string NewScratchPath(std::string_view suffix = {});
 
   // The scratch budget of the rebuilds: what the input's size allows the engine to write.
   std::uint64_t ScratchBytesLeft() const;
@@ -86,6 +91,11 @@ class CDocRepair {
   // Sets the status text of a cut, once per engine object.
   void ReportScratchCut();
 
+  // The word processor the saves and text documents go through.
+  WordProcessor& wordProcessor;
+  // "qiltemp/" in the private temporary folder, with its trailing separator, as it was when the
+  // object was made; empty when there was no private temporary folder.
+  const std::string scratchFolder;
   // The input, opened read-only by the repair routine.
   platform::File sourceFile;
   // Last error of the engine; never shown.

@@ -66,10 +66,6 @@ std::uint64_t FileSize(std::string_view path) {
 // A picture the control converted holds JPEG data, and its stored name says so.
 constexpr std::string_view kConvertedExtension = "Jpg";
 
-std::string PicturesFolderOf(std::string_view outputFolder) {
-  return platform::WithTrailingSeparator(outputFolder) + kDocPictureFolder;
-}
-
 // Copies count bytes from the hit on into a new carved file, a window at a time. False, skipping
 // the hit, when the file cannot be created or the copy breaks off; a broken copy is removed.
 bool CarvePicture(platform::File& source, std::uint64_t start, std::uint64_t count,
@@ -119,7 +115,7 @@ void CImageExtractor::ExtractImages(std::string_view sourcePath, std::string_vie
   run_.reset();
   AppendStatus(statusWnd, "Extracting images...\r\n");
 
-  const std::string picturesFolder = PicturesFolderOf(outputFolder);
+  const std::string picturesFolder = PictureFolderOf(outputFolder, kDocPictureFolder);
   platform::CreateFolder(picturesFolder);
   // Without a private temporary folder nothing can be carved; the scan still runs its course.
   const std::string privateTemp = platform::GetPrivateTempFolder();

@@ -11,7 +11,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/guid_name.h"
 #include "platform/automation/report_windows.h"
 #include "platform/stream_window.h"
 #include "platform/text_encoding.h"
@@ -578,11 +577,10 @@ void ExtractBufferText(std::span<const std::uint8_t> bytes, int flag, platform::
 }
 
 std::string CDocRepair::ExtractRawText(int flag) {
-  const std::string folder = GetDocScratchFolder();
-  if (folder.empty()) {
+  const std::string path = NewScratchPath(".txt");
+  if (path.empty()) {
     return {};
   }
-  const std::string path = folder + platform::MakeGuidName() + ".txt";
   platform::File text;
   if (!text.Open(path, platform::OpenMode::kCreateReadWrite, platform::FileType::kText)) {
     return {};

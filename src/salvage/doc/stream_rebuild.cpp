@@ -18,7 +18,6 @@
 #include "platform/compound_storage/compound_file_layout.h"
 #include "platform/file_copy.h"
 #include "platform/file_system.h"
-#include "platform/guid_name.h"
 #include "platform/stream_window.h"
 #include "salvage/doc/blank_document.h"
 #include "salvage/doc/directory_scan.h"
@@ -105,11 +104,10 @@ std::string CDocRepair::RebuildDoc(std::string_view tablePath, std::string_view 
     }
     return {};
   }
-  const std::string folder = GetDocScratchFolder();
-  if (folder.empty()) {
+  const std::string rebuiltPath = NewScratchPath(".doc");
+  if (rebuiltPath.empty()) {
     return {};
   }
-  const std::string rebuiltPath = folder + platform::MakeGuidName() + ".doc";
   platform::CopyFile(templatePath, rebuiltPath, false);
 
   platform::StorageStatus status = platform::StorageStatus::kOk;

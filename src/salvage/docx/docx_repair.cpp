@@ -7,20 +7,11 @@
 #include "platform/path_text.h"
 #include "platform/temp_folder.h"
 #include "salvage/doc/folder_utils.h"
-#include "wordout/terminate_word.h"
+#include "salvage/picture_folders.h"
 
 namespace wexolt {
 
 namespace {
-
-// A name in the temporary folder; empty when there is none.
-std::string InTempFolder(std::string_view name) {
-  const std::string folder = GetTempFolderPath();
-  if (folder.empty()) {
-    return {};
-  }
-  return folder + std::string(name);
-}
 
 void RemoveScratchFile(const std::string& path) {
   if (!path.empty()) {
@@ -30,13 +21,13 @@ void RemoveScratchFile(const std::string& path) {
 
 // Scratch left by an earlier package, or by this one, goes before and after any work; the text
 // files too, since a user's document text must not outlive the run that took it out.
-void ClearScratchArea(std::string_view extension) {
-  DeleteFolderTree(ScratchFolderPath());
-  RemoveScratchFile(FirstScratchPackagePath(extension));
-  RemoveScratchFile(SecondScratchPackagePath(extension));
-  RemoveScratchFile(ScratchZipPath());
-  RemoveScratchFile(XmlTextPath());
-  RemoveScratchFile(RewrittenPartPath());
+void ClearScratchArea(const PackageScratch& scratch) {
+  DeleteFolderTree(scratch.packageFolder);
+  RemoveScratchFile(scratch.firstPackage);
+  RemoveScratchFile(scratch.secondPackage);
+  RemoveScratchFile(scratch.entryZip);
+  RemoveScratchFile(scratch.xmlText);
+  RemoveScratchFile(scratch.rewrittenPart);
 }
 
 void WriteNewFile(std::string_view path, platform::FileType type, const void* data,
@@ -60,14 +51,17 @@ void WriteNewFile(std::string_view path, platform::FileType type, const void* da
 
 CHandleHolder::~CHandleHolder() { handle.Close(); }
 
-CDocxRepair::CDocxRepair(std::string extensionText) : extension(std::move(extensionText)) {
-  ClearScratchArea(extension);
+CDocxRepair::CDocxRepair(std::string extensionText, WordProcessor& word)
+    : extension(std::move(extensionText)),
+      wordProcessor(word),
+      scratch(platform::GetPrivateTempFolder(), extension) {
+  ClearScratchArea(scratch);
   platform::InitializeAutomationForThread();
 }
 
 CDocxRepair::~CDocxRepair() {
-  ClearScratchArea(extension);
-  TerminateWord();
+  ClearScratchArea(scratch);
+  wordProcessor.EndProcesses();
 }
 
 void CDocxRepair::ShowStatusText(std::string_view text) {
@@ -76,25 +70,14 @@ void CDocxRepair::ShowStatusText(std::string_view text) {
   }
 }
 
-std::string GetTempFolderPath() { return platform::GetPrivateTempFolder(); }
-
-std::string ScratchFolderPath() { return InTempFolder("TempDirPemby/"); }
-
-std::string ScratchZipPath() { return InTempFolder("temp12temp.zip"); }
-
-std::string FirstScratchPackagePath(std::string_view extension) {
-  const std::string path = InTempFolder("temp12swe1");
-  return path.empty() ? path : path + std::string(extension);
+bool CDocxRepair::SaveThroughWord(std::string_view openPath, std::string_view savePath) {
+  return wordProcessor.SavePackage(openPath, savePath, &wordNotStarted);
 }
 
-std::string SecondScratchPackagePath(std::string_view extension) {
-  const std::string path = InTempFolder("temp12swe2");
-  return path.empty() ? path : path + std::string(extension);
+bool CDocxRepair::WriteTextDocument(std::string_view outputName, std::string_view textPath) {
+  return wordProcessor.WritePackageTextDocument(
+      outputName, textPath, PictureFolderOf(outputFolder, kPackagePictureFolder));
 }
-
-std::string XmlTextPath() { return InTempFolder("Pe0121test.txt"); }
-
-std::string RewrittenPartPath() { return InTempFolder("Pe0121testTemp.txt"); }
 
 std::string ClearAttributesAndRemove(std::string_view path, bool remove) {
   platform::ClearAttributes(path);

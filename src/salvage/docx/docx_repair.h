@@ -11,6 +11,8 @@
 #include "salvage/docx/entry_data.h"
 #include "salvage/docx/entry_folders.h"
 #include "salvage/docx/local_file_header.h"
+#include "salvage/docx/package_scratch.h"
+#include "salvage/word_processor.h"
 
 namespace wexolt {
 
@@ -28,12 +30,13 @@ class CHandleHolder {
 // The package engine: one object per damaged Open XML package, made by the per-file driver on the
 // worker thread and destroyed when that file is finished. The scratch names are fixed, so only one
 // may exist at a time. Its routines live in several files: the carving of zip entries, the re-zip,
-// the fixed parts, the blanking of reference values, the text extraction, the repair routine, and
-// the saves through the word processor.
+// the fixed parts, the blanking of reference values, the text extraction and the repair routine.
+// Its saves and text document go through the word processor it was given.
 class CDocxRepair {
  public:
-  // Clears the scratch area left by an earlier run and readies the calling thread for automation.
-  explicit CDocxRepair(std::string extension);
+  // Resolves the scratch names, clears the scratch area left by an earlier run and readies the
+  // calling thread for automation.
+  explicit CDocxRepair(std::string extension, WordProcessor& word = AbsentWordProcessor());
   // Clears the scratch area, the text files included, and ends every word-processor process.
   ~CDocxRepair();
   CDocxRepair(const CDocxRepair&) = delete;
@@ -82,8 +85,7 @@ class CDocxRepair {
   // or "" when either file could not be opened (xml_text_extraction.cpp).
   std::string ExtractXmlText(std::string_view partPath);
 
-  // Has the word processor open a package with its repair option and save it; defined with the
-  // other saves through the word processor.
+  // Has the word processor open a package with its repair option and save it.
   bool SaveThroughWord(std::string_view openPath, std::string_view savePath);
   // A document of the main part's text and the package's pictures, or a ".txt" copy of the text.
   bool WriteTextDocument(std::string_view outputName, std::string_view textPath);
@@ -98,6 +100,10 @@ class CDocxRepair {
   platform::ProgressBar* progressWnd = nullptr;
   // The input's extension, dot included, such as ".docx".
   std::string extension;
+  // The word processor the saves and the text document go through.
+  WordProcessor& wordProcessor;
+  // The scratch names, as they were when the object was made.
+  const PackageScratch scratch;
   // Whether the last save through the word processor found none that could be started.
   bool wordNotStarted = false;
   // The per-file output folder as the repair routine received it.
@@ -110,24 +116,6 @@ class CDocxRepair {
   std::vector<std::uint8_t> entryWindow = std::vector<std::uint8_t>(platform::kStreamWindow);
   EntryDataWriter entryWriter;
 };
-
-// The user's private temporary folder with its trailing separator; empty when there is none.
-std::string GetTempFolderPath();
-
-// The fixed scratch names of the package engine, all directly in the temporary folder. Each is
-// empty when there is no temporary folder, so that nothing lands in the working folder instead.
-// The folder tree of the salvaged package entries, with its trailing separator.
-std::string ScratchFolderPath();
-// The one-entry zip used while a deflated entry is salvaged.
-std::string ScratchZipPath();
-// The salvaged folder re-zipped as found.
-std::string FirstScratchPackagePath(std::string_view extension);
-// The salvaged folder re-zipped after the fixed parts were rewritten.
-std::string SecondScratchPackagePath(std::string_view extension);
-// The text of the main document part; it lives until the repair routine or the engine ends.
-std::string XmlTextPath();
-// The main document part as rewritten with its reference values blanked.
-std::string RewrittenPartPath();
 
 // Makes the file writable, then removes it when asked; failures are ignored. Returns the path.
 std::string ClearAttributesAndRemove(std::string_view path, bool remove);

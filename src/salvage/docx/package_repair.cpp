@@ -14,8 +14,8 @@
 #include "salvage/doc/folder_utils.h"
 #include "salvage/docx/docx_repair.h"
 #include "salvage/docx/folder_zip.h"
+#include "salvage/output_naming.h"
 #include "salvage/picture_folders.h"
-#include "wordout/save_through_word.h"
 
 namespace wexolt {
 
@@ -24,22 +24,16 @@ namespace {
 // Shown when the write budget or an entry's inflation limit cut a carved entry short.
 constexpr std::string_view kEntriesCutText = "Output limit reached: package entries were cut.\r\n";
 
-// The name, or its fall-back when the whole path would be longer than a name may be.
-std::string NameOrFallBack(std::string name, std::string fallBack) {
-  return IsOutputPathTooLong(name) ? fallBack : name;
-}
-
 // Without a temporary folder every scratch name is empty, and nothing is removed.
-void RemoveScratchPackages(std::string_view extension) {
-  for (const std::string& path : {ScratchZipPath(), FirstScratchPackagePath(extension),
-                                  SecondScratchPackagePath(extension)}) {
+void RemoveScratchPackages(const PackageScratch& scratch) {
+  for (const std::string& path : {scratch.entryZip, scratch.firstPackage, scratch.secondPackage}) {
     platform::RemoveFile(path);
   }
 }
 
 // The document's text has reached the output by the time these go.
-void RemoveTextFiles() {
-  for (const std::string& path : {XmlTextPath(), RewrittenPartPath()}) {
+void RemoveTextFiles(const PackageScratch& scratch) {
+  for (const std::string& path : {scratch.xmlText, scratch.rewrittenPart}) {
     platform::RemoveFile(path);
   }
 }
@@ -72,25 +66,24 @@ void MovePictures(std::string_view packageFolder, std::string_view outputFolder)
 bool CDocxRepair::RepairPackage(std::string_view sourcePath, std::string_view outputFolderArgument,
                                 platform::StatusWindow* status, platform::ProgressBar* progress) {
   outputFolder = outputFolderArgument;
-  const std::string packageFolder = ScratchFolderPath();
+  const std::string& packageFolder = scratch.packageFolder;
   DeleteFolderTree(packageFolder);
   const std::string output = platform::WithTrailingSeparator(outputFolderArgument);
   statusWnd = status;
   progressWnd = progress;
-  RemoveScratchPackages(extension);
+  RemoveScratchPackages(scratch);
   DeleteFolderTree(packageFolder);
 
   const std::string fileName = platform::GetFileNameFromPath(sourcePath);
-  const std::string firstPackage = FirstScratchPackagePath(extension);
-  const std::string secondPackage = SecondScratchPackagePath(extension);
+  const std::string& firstPackage = scratch.firstPackage;
+  const std::string& secondPackage = scratch.secondPackage;
 
   ShowStatusText("Opening file..");
   bool saved = false;
   // Without a private temporary folder there is nowhere to put the copy, and a copy that could
   // not be made is not worth starting the word processor for.
-  const std::string tempFolder = GetTempFolderPath();
-  if (!tempFolder.empty()) {
-    const std::string copyPath = tempFolder + platform::MakeGuidName() + extension;
+  if (!scratch.tempFolder.empty()) {
+    const std::string copyPath = scratch.tempFolder + platform::MakeGuidName() + extension;
     if (platform::CopyFile(sourcePath, copyPath, true)) {
       saved = SaveThroughWord(copyPath, output + fileName);
     }
@@ -132,27 +125,27 @@ bool CDocxRepair::RepairPackage(std::string_view sourcePath, std::string_view ou
         ShowStatusText(kEntriesCutText);
       }
       DeleteFolderTree(packageFolder);
-      platform::RemoveFile(ScratchZipPath());
+      platform::RemoveFile(scratch.entryZip);
 
       if (!textPath.empty()) {
-        WriteTextDocument(NameOrFallBack(output + fileName + "_RAW.doc", output + "textfile.doc"),
+        WriteTextDocument(OutputNameOrFallBack(output, fileName + "_RAW.doc", "textfile.doc"),
                           textPath);
       }
       if (platform::PathExists(firstPackage) && !saved) {
         saved = SaveThroughWord(
-            firstPackage, NameOrFallBack(output + fileName, output + "RepFile1" + extension));
+            firstPackage, OutputNameOrFallBack(output, fileName, NumberedRepairName(1, extension)));
         platform::RemoveFile(firstPackage);
       }
       if (platform::PathExists(secondPackage) && !saved) {
-        SaveThroughWord(secondPackage,
-                        NameOrFallBack(output + "Rep_" + fileName, output + "RepFile2" + extension));
+        SaveThroughWord(secondPackage, OutputNameOrFallBack(output, "Rep_" + fileName,
+                                                            NumberedRepairName(2, extension)));
         platform::RemoveFile(secondPackage);
       }
     }
   }
 
-  RemoveScratchPackages(extension);
-  RemoveTextFiles();
+  RemoveScratchPackages(scratch);
+  RemoveTextFiles(scratch);
   DeleteFolderTree(packageFolder);
   return true;
 }

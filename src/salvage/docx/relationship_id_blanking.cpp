@@ -274,10 +274,10 @@ void ReplacePart(const std::string& rewrittenPath, std::string_view partPath,
 }
 
 // Rewrites the part with the first value behind the marker of each line emptied and its lines
-// joined. The part is either rewritten whole or left as it was.
+// joined, through the scratch file at rewrittenPath. The part is either rewritten whole or left
+// as it was.
 void ClearFirstValues(std::string_view partPath, std::string_view marker,
-                      platform::ProgressBar* progress) {
-  const std::string rewrittenPath = RewrittenPartPath();
+                      const std::string& rewrittenPath, platform::ProgressBar* progress) {
   if (rewrittenPath.empty()) {
     return;
   }
@@ -303,11 +303,11 @@ void ClearFirstValues(std::string_view partPath, std::string_view marker,
 }  // namespace
 
 void CDocxRepair::ClearRelationshipIds(std::string_view partPath) {
-  ClearFirstValues(partPath, kRelationshipIdMarker, progressWnd);
+  ClearFirstValues(partPath, kRelationshipIdMarker, scratch.rewrittenPart, progressWnd);
 }
 
 void CDocxRepair::ClearEmbedIds(std::string_view partPath) {
-  ClearFirstValues(partPath, kEmbedMarker, progressWnd);
+  ClearFirstValues(partPath, kEmbedMarker, scratch.rewrittenPart, progressWnd);
 }
 
 }  // namespace wexolt

@@ -130,7 +130,7 @@ bool CDocxRepair::SalvageZipEntries() {
     CollectSignatureOffsets(block.data(), static_cast<std::uint32_t>(rest),
                             static_cast<std::int64_t>(size - rest));
   }
-  ExtractAllEntries(ScratchFolderPath());
+  ExtractAllEntries(scratch.packageFolder);
   return true;
 }
 

@@ -22,6 +22,7 @@
 #include "support/recording_reports.h"
 #include "support/recording_word.h"
 #include "support/scratch_folder.h"
+#include "wordout/automation_word_processor.h"
 
 namespace wexolt {
 namespace {
@@ -85,7 +86,7 @@ class RepairRoutineTest : public ::testing::Test {
   testing::ScratchFolder output_;
   testing::RecordingProgressBar progress_;
   testing::RecordingStatusWindow status_;
-  CDocRepair engine_;
+  CDocRepair engine_{SystemWordProcessor()};
 };
 
 TEST_F(RepairRoutineTest, AnInputWordSavesAtOnceNeedsNoRebuild) {
@@ -110,7 +111,7 @@ TEST_F(RepairRoutineTest, InputsThatGiveNothingSetTheirErrorText) {
   EXPECT_EQ(engine_.fileLength, 0u);
   EXPECT_FALSE(engine_.sourceFile.IsOpen());
 
-  CDocRepair small;
+  CDocRepair small(SystemWordProcessor());
   testing::WriteFileBytes(inputs_ / "small.doc", std::string(100, 'R'));
   EXPECT_FALSE(small.RepairCompoundFile(inputs_ / "small.doc", &progress_, &status_,
                                         output_.Path() + "/"));
@@ -336,7 +337,7 @@ TEST_F(RepairRoutineTest, StreamsOfAFileWhoseFatStartsAtSectorZeroAreRebuiltAsTh
     // The word processor refuses the input itself and takes the rebuilt file.
     std::optional<IndependentReading> rebuilt;
     testing::RecordingWord word(RefusingTheInput(input, rebuilt));
-    CDocRepair engine;
+    CDocRepair engine(SystemWordProcessor());
     testing::WriteFileBytes(InputPath(), input);
     EXPECT_TRUE(engine.RepairCompoundFile(InputPath(), &progress_, &status_,
                                           output_.Path() + "/"));
@@ -431,7 +432,7 @@ TEST(FindRootEntries, TestsEveryWholeBlockAtA512ByteBoundary) {
     file.SetDirectoryEntry(offset, "Root Entry", kRoot, kEnd);
   }
   testing::WriteFileBytes(folder / "input", file.Bytes());
-  CDocRepair engine;
+  CDocRepair engine(SystemWordProcessor());
   ASSERT_TRUE(engine.sourceFile.Open(folder / "input", platform::OpenMode::kRead));
   engine.fileLength = static_cast<std::uint32_t>(length);
 

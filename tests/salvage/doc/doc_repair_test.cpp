@@ -1,13 +1,11 @@
 #include "salvage/doc/doc_repair.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 
 #include "platform/file_system.h"
 #include "support/private_temp_scope.h"
-#include "support/recording_word.h"
 
 namespace wexolt {
 namespace {
@@ -32,32 +30,25 @@ TEST(DocScratchFolder, IsEmptyWithoutAPrivateTempFolder) {
   EXPECT_EQ(GetDocScratchFolder(), "");
 }
 
-TEST(DocRepairLifetime, TheEndRemovesTheScratchFolderAndEndsWord) {
-  testing::PrivateTempScope temp;
-  testing::RecordingWord word;
-  std::string scratch;
-  {
-    CDocRepair repair;
-    scratch = GetDocScratchFolder();
-    testing::WriteFileBytes(scratch + "{GUID}.doc", "rebuilt");
-    ASSERT_TRUE(platform::CreateFolder(scratch + "nested"));
-    testing::WriteFileBytes(scratch + "nested/left", "x");
-    ::chmod((scratch + "{GUID}.doc").c_str(), 0444);
-    ASSERT_TRUE(repair.sourceFile.Open(scratch + "nested/left", platform::OpenMode::kRead));
-    word.StartStrayInstance();
-  }
-  EXPECT_FALSE(platform::PathExists(scratch));
-  EXPECT_FALSE(word.AnyWindowOpen());
-  EXPECT_EQ(word.Calls(), std::vector<std::string>{"Process ended"});
-}
+// The folder is taken when the object is made: a temporary folder that changes later does not
+// move it. It is made with the first scratch name, and again with each later one, since another
+// engine object removes it when it goes.
+TEST(DocScratchFolder, IsTakenOnceWhenTheEngineIsMade) {
+  testing::PrivateTempScope first;
+  const std::string folder = first.PrivateFolder() + "qiltemp/";
+  CDocRepair repair;
+  testing::PrivateTempScope second;
+  ASSERT_NE(GetDocScratchFolder(), folder);
+  EXPECT_EQ(repair.scratchFolder, folder);
+  EXPECT_FALSE(platform::PathExists(folder));
 
-TEST(DocRepairLifetime, AnObjectMadeAndDestroyedAloneStillCleansUp) {
-  testing::PrivateTempScope temp;
-  testing::RecordingWord word;
-  word.StartStrayInstance();
-  { CDocRepair repair; }
-  EXPECT_FALSE(platform::PathExists(temp.PrivateFolder() + "qiltemp"));
-  EXPECT_FALSE(word.AnyWindowOpen());
+  for (int name = 0; name < 2; ++name) {
+    const std::string path = repair.NewScratchPath(".txt");
+    EXPECT_EQ(path.substr(0, folder.size()), folder);
+    EXPECT_EQ(path.substr(path.size() - 4), ".txt");
+    EXPECT_TRUE(platform::PathExists(folder));
+    ASSERT_TRUE(platform::RemoveFolder(folder));
+  }
 }
 
 }  // namespace

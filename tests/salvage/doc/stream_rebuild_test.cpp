@@ -19,6 +19,7 @@
 #include "support/private_temp_scope.h"
 #include "support/recording_word.h"
 #include "support/scratch_folder.h"
+#include "wordout/automation_word_processor.h"
 
 namespace wexolt {
 namespace {
@@ -124,7 +125,7 @@ class StreamRebuildTest : public ::testing::Test {
   testing::ScratchFolder inputs_;
   testing::ScratchFolder output_;
   CompoundFileBuilder file_;
-  CDocRepair engine_;
+  CDocRepair engine_{SystemWordProcessor()};
   std::vector<std::string> handedOver_;
   std::vector<IndependentReading> readings_;
 };

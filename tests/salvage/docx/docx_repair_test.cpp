@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/automation/automation_registry.h"
-#include "platform/desktop/desktop.h"
 #include "support/planted_files.h"
 #include "support/private_temp_scope.h"
 #include "support/recording_reports.h"
@@ -100,27 +99,6 @@ TEST(DocxRepairLifecycle, ReadiesItsThreadForAutomation) {
   EXPECT_TRUE(after);
 }
 
-TEST(DocxRepairLifecycle, DestructionEndsTheWordProcessor) {
-  PrivateTempScope scope;
-  platform::ServerDesktop& desktop = platform::SystemDesktop();
-  platform::WindowHandle window = platform::kNoWindow;
-  bool terminated = false;
-  const platform::ProcessId word = desktop.AddProcess(platform::ServerDesktop::ProcessHooks{
-      [&](int) {
-        terminated = true;
-        desktop.RemoveWindow(window);
-      },
-      {}});
-  window = desktop.AddWindow(word, "OpusApp", "Document1");
-  ASSERT_NE(window, platform::kNoWindow);
-  {
-    CDocxRepair repair(".docx");
-    EXPECT_FALSE(terminated);
-  }
-  EXPECT_TRUE(terminated);
-  EXPECT_EQ(desktop.FindTopLevelWindow("OpusApp", ""), platform::kNoWindow);
-}
-
 TEST(DocxRepairScratchNames, LieDirectlyInThePrivateTemporaryFolder) {
   PrivateTempScope scope;
   const std::string temp = scope.PrivateFolder();
@@ -166,6 +144,33 @@ TEST(DocxRepairScratchNames, EmptyAndHarmlessWithoutATemporaryFolder) {
     EXPECT_EQ(ReadFileBytes(name), "PK") << name;
   }
   EXPECT_FALSE(Exists("Pe0121test.txt"));
+}
+
+// The names are taken when the object is made: a temporary folder that changes later does not
+// move them, and what the engine writes stays in its own.
+TEST(DocxRepairScratchNames, AreTakenOnceWhenTheObjectIsMade) {
+  PrivateTempScope first;
+  const std::string temp = first.PrivateFolder();
+  CDocxRepair repair(".dotm");
+  PrivateTempScope second;
+  ASSERT_NE(GetTempFolderPath(), temp);
+
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {repair.scratch.tempFolder, ""},
+      {repair.scratch.packageFolder, "TempDirPemby/"},
+      {repair.scratch.entryZip, "temp12temp.zip"},
+      {repair.scratch.firstPackage, "temp12swe1.dotm"},
+      {repair.scratch.secondPackage, "temp12swe2.dotm"},
+      {repair.scratch.xmlText, "Pe0121test.txt"},
+      {repair.scratch.rewrittenPart, "Pe0121testTemp.txt"},
+  };
+  for (const auto& [actual, name] : cases) {
+    EXPECT_EQ(actual, temp + name);
+  }
+  ScratchFolder parts;
+  WriteFileBytes(parts / "document.xml", "<w:t>kept</w:t>");
+  EXPECT_EQ(repair.ExtractXmlText(parts / "document.xml"), temp + "Pe0121test.txt");
+  EXPECT_FALSE(Exists(XmlTextPath()));
 }
 
 TEST(DocxRepairStatus, ShowStatusTextReachesTheWindowOnlyWhenThereIsOne) {

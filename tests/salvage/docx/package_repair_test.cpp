@@ -20,6 +20,7 @@
 #include "support/scoped_working_folder.h"
 #include "support/scratch_folder.h"
 #include "support/zip_fixture.h"
+#include "wordout/automation_word_processor.h"
 
 namespace wexolt {
 namespace {
@@ -109,7 +110,7 @@ class PackageRepairTest : public ::testing::Test {
               const std::string& extension = ".docx") {
     input_ = inputs_ / fileName;
     WriteFileBytes(input_, bytes);
-    CDocxRepair engine(extension);
+    CDocxRepair engine(extension, SystemWordProcessor());
     engine.RepairPackage(input_, outputFolder.empty() ? Output() : outputFolder, &status_,
                          &progress_);
     outputField_ = engine.outputFolder;
@@ -150,7 +151,7 @@ TEST_F(PackageRepairTest, APackageWithoutPicturesLeavesNoPictureFolder) {
 
 TEST_F(PackageRepairTest, ASourceThatCannotBeOpenedEndsAfterTheFirstAttempt) {
   RecordingWord word;
-  CDocxRepair engine(".docx");
+  CDocxRepair engine(".docx", SystemWordProcessor());
   EXPECT_TRUE(engine.RepairPackage(inputs_ / "missing.docx", Output(), &status_, &progress_));
 
   EXPECT_EQ(status_.Texts(), (std::vector<std::string>{"Opening file..", "Opening file Fail.."}));
@@ -195,7 +196,7 @@ TEST_F(PackageRepairTest, TheScratchAreaIsEmptyOnceTheEngineGoesWhereverTheRunSt
   for (int stage = 0; stage < 4; ++stage) {
     SCOPED_TRACE(stage);
     {
-      CDocxRepair engine(".docx");
+      CDocxRepair engine(".docx", SystemWordProcessor());
       ASSERT_TRUE(engine.OpenSourceFile(inputs_ / "report.docx"));
       engine.SalvageZipEntries();
       if (stage >= 1) {

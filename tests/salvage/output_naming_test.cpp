@@ -1,6 +1,7 @@
-#include "app/output_naming.h"
+#include "salvage/output_naming.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <string>
@@ -138,6 +139,86 @@ TEST(RunFolderName, GivesNoNameWhenEveryNumberIsTaken) {
   platform::RemoveFile(destination / "Rec_5 March 2011(9999)");
   EXPECT_EQ(MakeOutputRootPath(destination.Path() + "/", FixedClock(2011, 3, 5)),
             destination / "Rec_5 March 2011(9999)/");
+}
+
+TEST(MakeRepairedDocName, TakesTheInputsNameFirstAndNumbersTheRest) {
+  EXPECT_EQ(MakeRepairedDocName("/out/", "/in/report.doc", 0), "/out/report.doc");
+  EXPECT_EQ(MakeRepairedDocName("/out/", "report.doc", 0), "/out/report.doc");
+  EXPECT_EQ(MakeRepairedDocName("/out/", "/in/report.doc", 1), "/out/RepFile1.doc");
+  EXPECT_EQ(MakeRepairedDocName("/out/", "/in/report.doc", 12), "/out/RepFile12.doc");
+}
+
+TEST(MakeRepairedDocName, CountsTheWholePathInCharacters) {
+  const std::string folder = "/" + std::string(240, 'f') + "/";  // 242 characters
+  // 13 characters of name, "é" being two bytes but one character: 255 characters in all.
+  const std::string fits = "r\xC3\xA9port123.doc";
+  ASSERT_EQ(folder.size() + fits.size(), 256u);
+  EXPECT_EQ(MakeRepairedDocName(folder, "/in/" + fits, 0), folder + fits);
+  const std::string tooLong = "r\xC3\xA9port1234.doc";  // 256 characters
+  EXPECT_EQ(MakeRepairedDocName(folder, "/in/" + tooLong, 0), folder + "RepFile0.doc");
+}
+
+// A name of multi-byte characters can outgrow what the file system takes for one name long
+// before the path reaches 255 characters; it takes the fall-back name too, or nothing is saved.
+TEST(IsOutputPathTooLong, LimitsThePathInCharactersAndTheNameInBytes) {
+  const std::string e = "\xC3\xA9";  // one character, two bytes
+  std::string name127;
+  for (int i = 0; i < 127; ++i) {
+    name127 += e;
+  }
+  const struct {
+    std::string path;
+    bool tooLong;
+  } cases[] = {
+      {"/" + std::string(254, 'a'), false},
+      {"/" + std::string(255, 'a'), true},
+      {"/o/" + name127 + "a", false},   // 255 bytes of name
+      {"/o/" + name127 + "ab", true},   // 256 bytes, 131 characters of path
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(IsOutputPathTooLong(test.path), test.tooLong) << test.path.size();
+  }
+  EXPECT_EQ(MakeRepairedDocName("/o/", "/in/" + name127 + "ab", 0), "/o/RepFile0.doc");
+}
+
+TEST(FileOutputFolder, TakesTheFirstFreeNameCountingFromZero) {
+  const struct {
+    const char* title;
+    std::vector<std::string> taken;  // a trailing "/" plants a folder, "@" a dangling link
+    std::string expected;
+  } cases[] = {
+      {"free", {}, "a.doc/"},
+      {"a folder of the name", {"a.doc/"}, "a.doc(0)/"},
+      {"a plain file of the name", {"a.doc"}, "a.doc(0)/"},
+      {"a dangling link of the name", {"@a.doc"}, "a.doc(0)/"},
+      {"two taken", {"a.doc/", "a.doc(0)/"}, "a.doc(1)/"},
+      {"a gap is filled", {"a.doc/", "a.doc(1)/"}, "a.doc(0)/"},
+      {"only a numbered one", {"a.doc(0)/"}, "a.doc/"},
+      {"another name", {"b.doc/", "a.doc.txt"}, "a.doc/"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.title);
+    ScratchFolder run;
+    for (const std::string& name : test.taken) {
+      if (name.starts_with("@")) {
+        ASSERT_EQ(::symlink((run / "nowhere").c_str(), (run / name.substr(1)).c_str()), 0);
+      } else if (name.ends_with("/")) {
+        ASSERT_TRUE(platform::CreateFolder(run / name));
+      } else {
+        WriteFileBytes(run / name, "taken");
+      }
+    }
+    const std::vector<std::string> before = EntryNames(run.Path());
+
+    EXPECT_EQ(MakeFileOutputFolder(run.Path() + "/", "a.doc"), run / test.expected);
+    EXPECT_EQ(EntryNames(run.Path()), before) << "nothing is made";
+  }
+}
+
+TEST(FileOutputFolder, GivesNoFolderWithoutARunFolder) {
+  EXPECT_EQ(MakeFileOutputFolder("", "a.doc"), "");
+  ScratchFolder run;
+  EXPECT_EQ(MakeFileOutputFolder(run.Path(), "a.doc"), "") << "no trailing separator";
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+#include "salvage/docx/package_scratch.h"
+
+#include "platform/temp_folder.h"
+
+namespace wexolt {
+
+namespace {
+
+std::string InFolder(std::string_view folder, std::string_view name) {
+  return folder.empty() ? std::string() : std::string(folder) + std::string(name);
+}
+
+}  // namespace
+
+PackageScratch::PackageScratch(std::string_view folder, std::string_view extension)
+    : tempFolder(folder),
+      packageFolder(InFolder(folder, "TempDirPemby/")),
+      entryZip(InFolder(folder, "temp12temp.zip")),
+      firstPackage(InFolder(folder, "temp12swe1" + std::string(extension))),
+      secondPackage(InFolder(folder, "temp12swe2" + std::string(extension))),
+      xmlText(InFolder(folder, "Pe0121test.txt")),
+      rewrittenPart(InFolder(folder, "Pe0121testTemp.txt")) {}
+
+std::string GetTempFolderPath() { return platform::GetPrivateTempFolder(); }
+
+std::string ScratchFolderPath() { return PackageScratch(GetTempFolderPath(), "").packageFolder; }
+
+std::string ScratchZipPath() { return PackageScratch(GetTempFolderPath(), "").entryZip; }
+
+std::string FirstScratchPackagePath(std::string_view extension) {
+  return PackageScratch(GetTempFolderPath(), extension).firstPackage;
+}
+
+std::string SecondScratchPackagePath(std::string_view extension) {
+  return PackageScratch(GetTempFolderPath(), extension).secondPackage;
+}
+
+std::string XmlTextPath() { return PackageScratch(GetTempFolderPath(), "").xmlText; }
+
+std::string RewrittenPartPath() { return PackageScratch(GetTempFolderPath(), "").rewrittenPart; }
+
+}  // namespace wexolt
