@@ -7,6 +7,7 @@
 
 #include "platform/file_signatures.h"
 #include "platform/image/bmp_structure.h"
+#include "platform/image/jpeg_markers.h"
 
 namespace wexolt::platform {
 
@@ -39,38 +40,24 @@ std::optional<std::uint64_t> JpegLength(PictureBytes& bytes) {
   constexpr std::uint8_t kEndOfImage = 0xD9;
   std::uint64_t position = 2;
   while (true) {
-    const std::optional<std::uint64_t> markerStart = bytes.FindAny(position, {0xFF});
-    if (!markerStart) {
+    const std::optional<JpegMarker> marker = NextJpegMarker(bytes, position);
+    if (!marker) {
       return std::nullopt;
     }
-    position = *markerStart;
-    std::optional<std::uint8_t> byte = bytes.At(position);
-    while (byte == 0xFF) {
-      byte = bytes.At(++position);
+    if (marker->code == kEndOfImage) {
+      return marker->after;
     }
-    if (!byte) {
-      return std::nullopt;
+    if (marker->code == kStartOfImage) {
+      return marker->start;
     }
-    const std::uint8_t marker = *byte;
-    ++position;
-    // A stuffed zero, a restart marker or a marker without a segment.
-    if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
-      continue;
-    }
-    if (marker == kEndOfImage) {
-      return position;
-    }
-    if (marker == kStartOfImage) {
-      return markerStart;
-    }
-    const std::optional<std::uint32_t> length = bytes.Be16(position);
+    const std::optional<std::uint32_t> length = bytes.Be16(marker->after);
     if (!length) {
       return std::nullopt;
     }
     if (*length < 2) {
-      return markerStart;  // no decoder reads past a segment that cannot be skipped
+      return marker->start;  // no decoder reads past a segment that cannot be skipped
     }
-    position += *length;
+    position = marker->after + *length;
   }
 }
 

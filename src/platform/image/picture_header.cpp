@@ -6,6 +6,7 @@
 
 #include "platform/file_signatures.h"
 #include "platform/image/bmp_structure.h"
+#include "platform/image/jpeg_markers.h"
 #include "platform/image/picture_end.h"
 
 namespace wexolt::platform {
@@ -64,37 +65,26 @@ std::optional<PictureHeader> ReadJpeg(PictureBytes& bytes) {
   }
   std::uint64_t position = 2;
   while (true) {
-    std::optional<std::uint8_t> byte = bytes.At(position);
-    while (byte && *byte != 0xFF) {
-      byte = bytes.At(++position);
-    }
-    while (byte && *byte == 0xFF) {
-      byte = bytes.At(++position);
-    }
-    if (!byte) {
+    const std::optional<JpegMarker> marker = NextJpegMarker(bytes, position);
+    if (!marker) {
       return std::nullopt;
     }
-    const std::uint8_t marker = *byte;
-    ++position;
-    if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
-      continue;  // a stuffed byte or a marker without a segment
-    }
-    if (IsJpegFrameMarker(marker)) {
-      const std::optional<std::uint32_t> height = bytes.Be16(position + 3);
-      const std::optional<std::uint32_t> width = bytes.Be16(position + 5);
+    if (IsJpegFrameMarker(marker->code)) {
+      const std::optional<std::uint32_t> height = bytes.Be16(marker->after + 3);
+      const std::optional<std::uint32_t> width = bytes.Be16(marker->after + 5);
       if (!width || !height) {
         return std::nullopt;
       }
       return Picture(*width, *height);
     }
-    if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA) {
+    if (marker->code == 0xD8 || marker->code == 0xD9 || marker->code == 0xDA) {
       return std::nullopt;  // a second start, the end or a scan before any frame header
     }
-    const std::optional<std::uint32_t> length = bytes.Be16(position);
+    const std::optional<std::uint32_t> length = bytes.Be16(marker->after);
     if (!length || *length < 2) {
       return std::nullopt;
     }
-    position += *length;
+    position = marker->after + *length;
   }
 }
 
