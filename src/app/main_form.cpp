@@ -312,15 +312,12 @@ std::string CMainFormDlg::BrowseForDestination() {
   }
   // Only a folder of the local file system will do: a place without a path (a network location
   // the file manager shows, say) comes back empty, and anything not absolute is not a folder here.
-  std::string path = *chosen;
+  const std::string& path = *chosen;
   if (path.empty() || path.front() != '/') {
     Prompts().ShowMessage(this, "Please select valid path", wxOK);
     return {};
   }
-  if (!platform::HasTrailingSeparator(path)) {
-    path += '/';
-  }
-  return path;
+  return platform::WithTrailingSeparator(path);
 }
 
 void CMainFormDlg::OnSoftwareHelp() { WinHelp(0, 0); }

@@ -15,6 +15,7 @@
 #include "app/program_name.h"
 #include "app/program_settings.h"
 #include "app/user_prompts.h"
+#include "platform/path_text.h"
 
 namespace wexolt {
 
@@ -35,11 +36,9 @@ CMainFrame::CMainFrame(wxDocManager* manager, platform::Desktop& desktop)
       m_popupTimer(this, kPopupTimerId) {
   m_nLookId = wxConfigBase::Get()->ReadLong(kApplicationLookKey, kDefaultApplicationLook);
 
-  std::string folder = wxGetCwd().utf8_string();
-  if (folder.empty() || folder.back() != '/') {
-    folder += '/';
-  }
-  g_strAppFolder = folder;
+  const std::string folder = wxGetCwd().utf8_string();
+  g_strAppFolder = folder.empty() ? std::string(1, platform::kPathSeparator)
+                                  : platform::WithTrailingSeparator(folder);
 
   SetIcons(ProgramIcons());
   SetSizeHints(kMinWidth, kMinHeight);
