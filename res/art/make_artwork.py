@@ -233,6 +233,7 @@ def banner_text(image, x, y, name_size, tag_size):
 
 
 def emblem(size):
+    """The program's icon, which the banners carry too."""
     canvas = Canvas(size, size)
     document_with_bandage(canvas, 0, 0, size)
     return canvas.result()
@@ -305,12 +306,6 @@ def status_strip():
 
 # ---------------------------------------------------------------------------------------------
 # Icons
-
-
-def program_icon(size):
-    canvas = Canvas(size, size)
-    document_with_bandage(canvas, 0, 0, size)
-    return canvas.result()
 
 
 def repair_icon(size):
@@ -405,7 +400,7 @@ def outputs():
         "icon_261_about_16.png": round_badge(16, "i"),
     }
     for size in (16, 32, 48):
-        pictures[f"icon_128_program_{size}.png"] = program_icon(size)
+        pictures[f"icon_128_program_{size}.png"] = emblem(size)
     return pictures
 
 

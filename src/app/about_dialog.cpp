@@ -38,15 +38,15 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
   SetClientSize(ConvertDialogToPixels(wxSize(kTemplateWidth, kTemplateHeight)));
 
-  const wxRect bannerRect = TemplateRect(2, 4, 217, 40);
+  const wxRect bannerRect = DialogUnitsRect(*this, 2, 4, 217, 40);
   new wxStaticBitmap(this, wxID_ANY, BannerFitting(bannerRect.GetSize()),
                      bannerRect.GetPosition(), bannerRect.GetSize());
 
-  const wxRect iconRect = TemplateRect(100, 51, 21, 20);
+  const wxRect iconRect = DialogUnitsRect(*this, 100, 51, 21, 20);
   new wxStaticBitmap(this, wxID_ANY, LoadIconResource(kProgramIconId, kProgramIconSize),
                      iconRect.GetPosition(), iconRect.GetSize());
 
-  const wxRect textRect = TemplateRect(36, 81, 162, 18);
+  const wxRect textRect = DialogUnitsRect(*this, 36, 81, 162, 18);
   auto* nameAndNotice =
       new wxStaticText(this, wxID_ANY, wxString(), textRect.GetPosition(), textRect.GetSize(),
                        wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
@@ -60,12 +60,14 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
                         wxHL_DEFAULT_STYLE);
   };
   const wxString mailPrefix = kMailLinkPrefix;
-  link(kWebPageLinkId, kWebPageAddress, kWebPageAddress, TemplateRect(72, 121, 79, 12));
-  link(kSalesLinkId, kSalesAddress, mailPrefix + kSalesAddress, TemplateRect(71, 141, 79, 14));
+  link(kWebPageLinkId, kWebPageAddress, kWebPageAddress,
+       DialogUnitsRect(*this, 72, 121, 79, 12));
+  link(kSalesLinkId, kSalesAddress, mailPrefix + kSalesAddress,
+       DialogUnitsRect(*this, 71, 141, 79, 14));
   link(kSupportLinkId, kSupportAddress, mailPrefix + kSupportAddress,
-       TemplateRect(69, 161, 85, 14));
+       DialogUnitsRect(*this, 69, 161, 85, 14));
 
-  const wxRect okRect = TemplateRect(85, 186, 50, 14);
+  const wxRect okRect = DialogUnitsRect(*this, 85, 186, 50, 14);
   auto* ok = new wxButton(this, wxID_OK, "OK", okRect.GetPosition(), okRect.GetSize());
   ok->SetDefault();
   ok->SetFocus();
@@ -83,10 +85,6 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
 
   SetIcons(ProgramIcons());
   CentreOnParent();
-}
-
-wxRect CAboutDlg::TemplateRect(int x, int y, int width, int height) const {
-  return DialogUnitsRect(*this, x, y, width, height);
 }
 
 }  // namespace wexolt

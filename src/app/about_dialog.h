@@ -14,10 +14,6 @@ class CAboutDlg : public wxDialog {
   static constexpr int kSupportLinkId = 1045;
 
   explicit CAboutDlg(wxWindow* parent = nullptr);
-
- private:
-  // A rectangle of the dialog's template, given in dialog units, in pixels for this dialog's font.
-  wxRect TemplateRect(int x, int y, int width, int height) const;
 };
 
 }  // namespace wexolt

@@ -27,6 +27,7 @@
 #include "platform/path_text.h"
 #include "salvage/doc/folder_utils.h"
 #include "salvage/output_naming.h"
+#include "wordout/terminate_word.h"
 #include "wordout/word_presence.h"
 
 namespace wexolt {
@@ -39,7 +40,6 @@ constexpr char kAddFilesFilter[] =
     "*.doc;*.dot;*.docx;*.docm;*.dotx;*.dotm|All Files (*.*)|*.*";
 
 constexpr char kDestinationTitle[] = "Select the destination folder to save the file:";
-constexpr char kWordWindowClass[] = "OpusApp";
 constexpr char kNoWordNotice[] =
     "MS Office is not found on this computer; therefore, the repaired file(s) will have .txt "
     "format. To get the repaired file(s) in .doc or .docx format, repair the file(s) on the "

@@ -29,11 +29,11 @@ COfficeVersionNoticeDlg::COfficeVersionNoticeDlg(wxWindow* parent,
   SetFont(wxFont(wxFontInfo(kFontPoints)));
   SetClientSize(ConvertDialogToPixels(wxSize(kTemplateWidth, kTemplateHeight)));
 
-  const wxRect textRect = TemplateRect(7, 7, 390, 12);
+  const wxRect textRect = DialogUnitsRect(*this, 7, 7, 390, 12);
   new wxStaticText(this, wxID_ANY, kNoticeText, textRect.GetPosition(), textRect.GetSize(),
                    wxST_NO_AUTORESIZE);
 
-  const wxRect listRect = TemplateRect(7, 27, 390, 103);
+  const wxRect listRect = DialogUnitsRect(*this, 7, 27, 390, 103);
   m_fileList = new wxListCtrl(this, kFileListId, listRect.GetPosition(), listRect.GetSize(),
                               wxLC_REPORT | wxBORDER_SUNKEN);
   m_fileList->InsertColumn(0, "File(s)", wxLIST_FORMAT_LEFT, kColumnWidth);
@@ -44,7 +44,7 @@ COfficeVersionNoticeDlg::COfficeVersionNoticeDlg(wxWindow* parent,
     }
   }
 
-  const wxRect okRect = TemplateRect(177, 140, 50, 14);
+  const wxRect okRect = DialogUnitsRect(*this, 177, 140, 50, 14);
   auto* ok = new wxButton(this, wxID_OK, "OK", okRect.GetPosition(), okRect.GetSize());
   ok->SetDefault();
   ok->SetFocus();
@@ -66,10 +66,6 @@ COfficeVersionNoticeDlg::COfficeVersionNoticeDlg(wxWindow* parent,
 
   SetIcons(ProgramIcons());
   CentreOnParent();
-}
-
-wxRect COfficeVersionNoticeDlg::TemplateRect(int x, int y, int width, int height) const {
-  return DialogUnitsRect(*this, x, y, width, height);
 }
 
 }  // namespace wexolt

@@ -20,9 +20,6 @@ class COfficeVersionNoticeDlg final : public wxDialog {
   COfficeVersionNoticeDlg(wxWindow* parent, const std::vector<std::string>* packageFiles);
 
   wxListCtrl* m_fileList = nullptr;
-
- private:
-  wxRect TemplateRect(int x, int y, int width, int height) const;
 };
 
 }  // namespace wexolt

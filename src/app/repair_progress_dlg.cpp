@@ -47,43 +47,43 @@ CRepairProgressDlg::CRepairProgressDlg(wxWindow* parent)
   SetFont(wxFont(wxFontInfo(kFontPoints)));
   SetClientSize(ConvertDialogToPixels(wxSize(kTemplateWidth, kTemplateHeight)));
 
-  const wxRect stopRect = TemplateRect(183, 196, 50, 14);
+  const wxRect stopRect = DialogUnitsRect(*this, 183, 196, 50, 14);
   m_stopButton =
       new wxButton(this, wxID_CANCEL, "Stop", stopRect.GetPosition(), stopRect.GetSize());
 
-  const wxRect barRect = TemplateRect(0, 205, 22, 14);
+  const wxRect barRect = DialogUnitsRect(*this, 0, 205, 22, 14);
   m_progressBar = new wxGauge(this, kProgressBarId, 100, barRect.GetPosition(),
                               barRect.GetSize(), wxGA_HORIZONTAL);
   m_progressBar->Hide();
 
-  const wxRect fileRect = TemplateRect(62, 132, 340, 17);
+  const wxRect fileRect = DialogUnitsRect(*this, 62, 132, 340, 17);
   m_fileText = new wxStaticText(this, kFileTextId, "Static", fileRect.GetPosition(),
                                 fileRect.GetSize(), wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE);
 
-  const wxRect statusRect = TemplateRect(65, 154, 190, 11);
+  const wxRect statusRect = DialogUnitsRect(*this, 65, 154, 190, 11);
   m_statusText = new wxStaticText(this, kStatusTextId, "Static", statusRect.GetPosition(),
                                   statusRect.GetSize(), wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
 
-  const wxRect listRect = TemplateRect(7, 6, 398, 116);
+  const wxRect listRect = DialogUnitsRect(*this, 7, 6, 398, 116);
   m_statusList =
       new CStatusListCtrl(this, kStatusListId, listRect.GetPosition(), listRect.GetSize());
 
-  const wxRect okRect = TemplateRect(184, 196, 50, 14);
+  const wxRect okRect = DialogUnitsRect(*this, 184, 196, 50, 14);
   m_okButton = new wxButton(this, kOkId, "Ok", okRect.GetPosition(), okRect.GetSize());
   m_okButton->Hide();
 
-  const wxRect animationRect = TemplateRect(21, 133, 37, 21);
+  const wxRect animationRect = DialogUnitsRect(*this, 21, 133, 37, 21);
   m_animation = new wxAnimationCtrl(this, kAnimationId, wxNullAnimation,
                                     animationRect.GetPosition(), animationRect.GetSize(),
                                     wxAC_NO_AUTORESIZE);
 
-  const wxRect labelRect = TemplateRect(66, 139, 79, 20);
+  const wxRect labelRect = DialogUnitsRect(*this, 66, 139, 79, 20);
   m_savedLocationLabel =
       new wxStaticText(this, kSavedLocationLabelId, "Saved File Location :",
                        labelRect.GetPosition(), labelRect.GetSize(), wxST_NO_AUTORESIZE);
   m_savedLocationLabel->SetForegroundColour(kSavedLocationColour);
 
-  const wxRect linkRect = TemplateRect(143, 137, 260, 12);
+  const wxRect linkRect = DialogUnitsRect(*this, 143, 137, 260, 12);
   m_savedLocationLink =
       new wxHyperlinkCtrl(this, kSavedLocationLinkId, "LINK", "LINK", linkRect.GetPosition(),
                           linkRect.GetSize(), wxHL_ALIGN_LEFT | wxBORDER_NONE);
@@ -113,10 +113,6 @@ CRepairProgressDlg::~CRepairProgressDlg() {
   if (worker_.joinable()) {
     worker_.join();
   }
-}
-
-wxRect CRepairProgressDlg::TemplateRect(int x, int y, int width, int height) const {
-  return DialogUnitsRect(*this, x, y, width, height);
 }
 
 void CRepairProgressDlg::OnInitDialog(wxInitDialogEvent& event) {

@@ -129,7 +129,6 @@ class CRepairProgressDlg : public wxDialog, public CRepairJob, public RepairRunV
     std::atomic<bool> handedOver_{false};
   };
 
-  wxRect TemplateRect(int x, int y, int width, int height) const;
   void OnInitDialog(wxInitDialogEvent& event);
   void OnCharHook(wxKeyEvent& event);
   void OnClose(wxCloseEvent& event);

@@ -4,6 +4,7 @@
 // the program's own.
 #include <wx/animate.h>
 #include <wx/button.h>
+#include <wx/gauge.h>
 #include <wx/hyperlink.h>
 #include <wx/imaglist.h>
 #include <wx/settings.h>
@@ -19,6 +20,8 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/file_list_ctrl.h"
@@ -572,6 +575,55 @@ TEST_F(RepairRunTest, AWorkerThatCannotStartEndsTheRunWithItsClosingMessage) {
   EXPECT_EQ(result->link, destination_.Path() + "/");
   EXPECT_EQ(environment.prompts.messages,
             (std::vector<Message>{{"Repairing process has been done.", wxOK}}));
+}
+
+// A dialog whose run never starts: the test makes the worker's calls itself.
+class IdleProgressDlg final : public CRepairProgressDlg {
+ protected:
+  bool StartWorker() override { return true; }
+};
+
+TEST_F(RepairRunTest, TheEnginesStatusTextAndProgressReachTheDialogFromAnotherThread) {
+  IdleProgressDlg dialog;
+  dialog.m_strRunFolder = destination_.Path() + "/";
+  dialog.Show();
+  RunPendingEvents();
+  EXPECT_EQ(dialog.m_statusText->GetLabelText(), "Please wait...");
+
+  // Texts set faster than they are shown: the last one is shown, and so is each one set after.
+  platform::StatusWindow& status = *dialog.StatusText();
+  std::thread([&] {
+    status.SetText("Reading the file...");
+    status.SetText("Extracting Text...");
+  }).join();
+  EXPECT_EQ(status.GetText(), "Extracting Text...");
+  EXPECT_TRUE(RunEventsUntil(
+      [&] { return dialog.m_statusText->GetLabelText() == "Extracting Text..."; }));
+  std::thread([&] { status.SetText("Saving..."); }).join();
+  EXPECT_TRUE(RunEventsUntil([&] { return dialog.m_statusText->GetLabelText() == "Saving..."; }));
+
+  // The bar shows the position within the range; a step past the top starts over from the
+  // bottom, and a range the wrong way round still gives the bar a range it takes.
+  platform::ProgressBar& bar = *dialog.ProgressBar();
+  const auto gauge = [&] {
+    return std::pair(dialog.m_progressBar->GetRange(), dialog.m_progressBar->GetValue());
+  };
+  const struct {
+    const char* title;
+    std::function<void()> calls;
+    std::pair<int, int> shown;  // range, value
+  } cases[] = {
+      {"range and position", [&] { bar.SetRange(100, 130); bar.SetPosition(115); }, {30, 15}},
+      {"a step", [&] { bar.StepIt(); }, {30, 25}},
+      {"a step past the top", [&] { bar.StepIt(); }, {30, 0}},
+      {"a reversed range", [&] { bar.SetRange(50, 10); }, {1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::thread(c.calls).join();
+    EXPECT_TRUE(RunEventsUntil([&] { return gauge() == c.shown; }))
+        << gauge().first << ", " << gauge().second;
+  }
 }
 
 TEST_F(RepairRunTest, TheSavedLocationOpensTheRunFolderAndAStatusWordIsHandedToTheDesktop) {
