@@ -11,3 +11,14 @@ function(wexolt_embed_resource target function input)
     VERBATIM)
   target_sources(${target} PRIVATE "${output}")
 endfunction()
+
+# wexolt_embed_resources(target folder function:file...): wexolt_embed_resource for each pair, the
+# file named in the folder.
+function(wexolt_embed_resources target folder)
+  foreach(pair ${ARGN})
+    string(REPLACE ":" ";" pair "${pair}")
+    list(GET pair 0 function)
+    list(GET pair 1 file)
+    wexolt_embed_resource(${target} ${function} ${folder}/${file})
+  endforeach()
+endfunction()

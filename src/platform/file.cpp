@@ -156,27 +156,28 @@ bool File::WriteText(const char* data, std::size_t count) {
   std::size_t used = 0;
   const char* const end = data + count;
   while (data < end) {
-    // The text up to and with the next line feed, as much of it as the window has room for
-    // besides the carriage return.
-    const auto left = static_cast<std::size_t>(end - data);
-    const void* lineFeed = std::memchr(data, '\n', left);
-    const std::size_t line =
-        lineFeed == nullptr ? left : static_cast<std::size_t>(static_cast<const char*>(lineFeed) - data) + 1;
     if (used + 2 > window.size()) {
       if (!WriteAll(window.data(), used)) {
         return false;
       }
       used = 0;
     }
-    const std::size_t taken = std::min(line, window.size() - used - 1);
-    const bool endsLine = taken == line && lineFeed != nullptr;
-    std::memcpy(window.data() + used, data, endsLine ? taken - 1 : taken);
-    used += endsLine ? taken - 1 : taken;
-    if (endsLine) {
+    // The text up to the next line feed, as much of it as the window has room for besides the
+    // carriage return; the search goes no further, so a long text without line feeds is not
+    // searched again for every window.
+    const std::size_t room =
+        std::min(static_cast<std::size_t>(end - data), window.size() - used - 1);
+    const auto* lineFeed = static_cast<const char*>(std::memchr(data, '\n', room));
+    const std::size_t plain =
+        lineFeed == nullptr ? room : static_cast<std::size_t>(lineFeed - data);
+    std::memcpy(window.data() + used, data, plain);
+    used += plain;
+    data += plain;
+    if (lineFeed != nullptr) {
       window[used++] = '\r';
       window[used++] = '\n';
+      ++data;
     }
-    data += taken;
   }
   return WriteAll(window.data(), used);
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/scratch_folder.h"
 
@@ -178,6 +179,29 @@ TEST(FileTextMode, LongTextCrossesTheTranslationWindowIntact) {
   ASSERT_TRUE(file.Write(text));
   file.Close();
   EXPECT_EQ(ReadFileBytes(folder / "a.txt"), expected);
+}
+
+TEST(FileTextMode, LinesCutByTheTranslationWindowAndTextWithoutLineFeedsStayIntact) {
+  constexpr std::size_t kWindow = 64 * 1024;
+  std::vector<std::string> texts;
+  // A line feed just before, at and after the window's last byte, and text without any.
+  for (std::size_t length = kWindow - 3; length <= kWindow + 1; ++length) {
+    texts.push_back(std::string(length, 'x') + "\ny\n\nz");
+  }
+  texts.push_back(std::string(3 * kWindow + 5, 'x'));
+  ScratchFolder folder;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.size());
+    File file;
+    ASSERT_TRUE(file.Open(folder / "a.txt", OpenMode::kCreateReadWrite, FileType::kText));
+    ASSERT_TRUE(file.Write(text));
+    file.Close();
+    std::string expected;
+    for (const char c : text) {
+      expected += c == '\n' ? "\r\n" : std::string(1, c);
+    }
+    EXPECT_EQ(ReadFileBytes(folder / "a.txt"), expected);
+  }
 }
 
 TEST(FileTextMode, ReadingJoinsCarriageReturnLineFeedEvenAcrossReads) {

@@ -170,17 +170,19 @@ std::optional<std::uint64_t> FindQuoteOnLine(const PartReader& reader, PartReade
 
 // How many of the buffered bytes, from the first on, hold neither a line end nor the start of a
 // marker (when one is still looked for), so that they can be copied as they are. A marker that
-// may run past the buffered bytes is left to be matched byte by byte.
+// may run past the buffered bytes is left to be matched byte by byte. The marker is looked for
+// only up to the first line end: a window of short lines is not searched to its end once for each
+// of them.
 std::size_t PlainSpan(std::span<const std::uint8_t> buffered, std::string_view marker,
                       bool lookingForMarker) {
   const std::string_view bytes(reinterpret_cast<const char*>(buffered.data()), buffered.size());
-  std::size_t plain = std::min(bytes.find('\n'), bytes.find('\r'));
+  std::size_t plain = std::min(bytes.find_first_of("\n\r"), bytes.size());
   if (lookingForMarker) {
     const std::size_t matchable =
         bytes.size() >= marker.size() ? bytes.size() - marker.size() + 1 : 0;
-    plain = std::min({plain, bytes.find(marker), matchable});
+    plain = std::min({plain, bytes.substr(0, plain).find(marker), matchable});
   }
-  return std::min(plain, bytes.size());
+  return plain;
 }
 
 // Writes the part's lines one after the other without their line ends (a line feed, with a
