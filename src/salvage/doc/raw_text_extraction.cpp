@@ -44,13 +44,6 @@ constexpr std::uint8_t kLastPrintable = 126;
 // Taken out of every block text wherever it stands.
 constexpr std::string_view kMarker = "~vexta^@204~";
 
-// Text as read from bytes: UTF-8, its number of characters and the bytes it was read from.
-struct Reading {
-  std::string text;
-  std::size_t length = 0;
-  std::size_t byteCount = 0;
-};
-
 RawTextBlock BlockOf(const WorkCopy& copy) {
   return std::span<const std::uint8_t, kWorkCopySize>(copy).first<kRawTextBlockSize>();
 }
@@ -62,17 +55,14 @@ WorkCopy MakeWorkCopy(RawTextBlock block) {
 }
 
 // The bytes up to the first zero byte, as Windows-1252 text.
-Reading AnsiReading(std::span<const std::uint8_t> bytes) {
-  Reading reading;
-  reading.byteCount = static_cast<std::size_t>(
+std::string AnsiReading(std::span<const std::uint8_t> bytes) {
+  const auto count = static_cast<std::size_t>(
       std::find(bytes.begin(), bytes.end(), std::uint8_t{0}) - bytes.begin());
-  const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), reading.byteCount);
-  reading.text = platform::Windows1252ToUtf8(raw);
-  reading.length = platform::CountCharacters(reading.text);
-  return reading;
+  return platform::Windows1252ToUtf8(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), count));
 }
 
-Reading PackedReading(RawTextBlock block) {
+std::string PackedReading(RawTextBlock block) {
   WorkCopy packed{};
   std::size_t used = 0;
   for (const std::uint8_t byte : block) {
@@ -456,7 +446,7 @@ void CleanControlBytes(WorkCopy& copy) {
   }
 }
 
-std::string ReadBlockPrefixText(RawTextBlock block) { return PackedReading(block).text; }
+std::string ReadBlockPrefixText(RawTextBlock block) { return PackedReading(block); }
 
 void CollectPrintableRuns(WorkCopy& copy) {
   // Collect: printable bytes, and after the first of them the controls a run keeps; any other
@@ -527,7 +517,7 @@ void AppendBlockText(RawTextBlock block, int flag, std::string& out) {
   const std::size_t ansiLength = BytesBeforeZero(copy.data(), kRawTextBlockSize);
   // The one-byte reading wins every tie, and the UTF-16 reading a tie with the packed one.
   if (packedLength > ansiLength && packedLength > wide.length) {
-    out += PackedReading(block).text;
+    out += PackedReading(block);
   } else if (wide.length > ansiLength) {
     out += platform::Utf16LeToUtf8(copy.data(), wide.byteCount);
   } else {

@@ -22,6 +22,7 @@
 #include "platform/office/office_process.h"
 #include "platform/office/utf8_check.h"
 #include "platform/office/word_server.h"
+#include "platform/stream_window.h"
 #include "support/bmp_fixture.h"
 #include "support/child_process.h"
 #include "support/independent_ole_reader.h"
@@ -463,6 +464,30 @@ TEST(Utf8Check, AFileThatFailsToReadIsNeitherUtf8NorNot) {
   EXPECT_EQ(platform::office::IsUtf8File(folder / "a.txt"), std::optional<bool>(true));
   // The process's memory through its /proc file fails to read at offset 0, where nothing is mapped.
   EXPECT_EQ(platform::office::IsUtf8File("/proc/self/mem"), std::nullopt);
+}
+
+// The file is read a window at a time: a character that straddles two windows is still UTF-8.
+TEST(Utf8Check, JudgesTheWholeFileAcrossItsReadWindows) {
+  ScratchFolder folder;
+  const std::string filler(platform::kStreamWindow - 1, 'a');
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool utf8;
+  } cases[] = {
+      {"a character across two windows", filler + "\xC3\xA9" + "b", true},
+      {"a four-byte character across two windows", filler + "\xF0\x9F\x98\x80", true},
+      {"Windows-1252 in the second window", filler + "a caf\xE9", false},
+      {"a character cut off by the end", filler + "\xE2\x82", false},
+      {"an encoded surrogate", "\xED\xA0\x80", false},
+      {"an overlong form", "\xC0\xAF", false},
+      {"no bytes", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(folder / "text.txt", c.bytes);
+    EXPECT_EQ(platform::office::IsUtf8File(folder / "text.txt"), std::optional<bool>(c.utf8));
+  }
 }
 
 TEST(WordServerRegistration, WithoutTheWriterInstalledNothingIsRegisteredAndWordCannotBeStarted) {
