@@ -6,8 +6,7 @@
 
 namespace wexolt {
 
-// The window class of the word processor's main window.
-inline constexpr std::string_view kWordWindowClass = "OpusApp";
+using platform::kWordWindowClass;
 
 // Each pass ends one instance and only a few ever run at once; the bound stops a window that
 // outlives its process, or a process we may not end, from keeping us here for good.

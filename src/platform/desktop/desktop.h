@@ -17,6 +17,10 @@ using ProcessId = std::uint32_t;
 inline constexpr WindowHandle kNoWindow = 0;
 inline constexpr ProcessId kNoProcess = 0;
 
+// The class of the word processor's main window: the word server gives its application windows
+// this class, and the program finds and ends the word processor by it.
+inline constexpr std::string_view kWordWindowClass = "OpusApp";
+
 // The top-level windows of the desktop and the processes behind them: the services the program
 // uses to find the word processor's windows, end its processes and keep its pop-ups out of sight.
 class Desktop {

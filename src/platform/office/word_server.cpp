@@ -21,8 +21,6 @@ namespace {
 using office::OfficeSession;
 
 constexpr char kProgId[] = "Word.Application";
-// The main window of a live application object, as the word processor's windows are found.
-constexpr char kWindowClass[] = "OpusApp";
 constexpr char kWindowTitle[] = "Document - LibreOffice Writer";
 
 std::string OfficeFolder(const WordServerSettings& settings) {
@@ -55,7 +53,7 @@ class WordServer : public std::enable_shared_from_this<WordServer> {
       if (entry == nullptr) {
         return nullptr;  // ended while it started
       }
-      entry->window = desktop_.AddWindow(entry->process, kWindowClass, kWindowTitle);
+      entry->window = desktop_.AddWindow(entry->process, std::string(kWordWindowClass), kWindowTitle);
     }
     const std::weak_ptr<WordServer> server = weak_from_this();
     const std::weak_ptr<OfficeSession> weakSession = session;
