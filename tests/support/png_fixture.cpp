@@ -1,8 +1,9 @@
 #include "support/png_fixture.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
+
+#include <zlib.h>
 
 namespace wexolt::testing {
 
@@ -14,40 +15,17 @@ void PutBe32(std::string& bytes, std::uint32_t value) {
   }
 }
 
-std::uint32_t Crc32(const std::string& bytes) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> entries{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) {
-        c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      }
-      entries[n] = c;
-    }
-    return entries;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (const char byte : bytes) {
-    crc = table[(crc ^ static_cast<std::uint8_t>(byte)) & 0xFF] ^ (crc >> 8);
-  }
-  return crc ^ 0xFFFFFFFFu;
-}
-
-std::uint32_t Adler32(const std::string& bytes) {
-  std::uint32_t a = 1;
-  std::uint32_t b = 0;
-  for (const char byte : bytes) {
-    a = (a + static_cast<std::uint8_t>(byte)) % 65521;
-    b = (b + a) % 65521;
-  }
-  return (b << 16) | a;
+std::uint32_t Checksum(decltype(&::crc32) algorithm, const std::string& bytes) {
+  return static_cast<std::uint32_t>(algorithm(algorithm(0, Z_NULL, 0),
+                                              reinterpret_cast<const Bytef*>(bytes.data()),
+                                              static_cast<uInt>(bytes.size())));
 }
 
 void PutChunk(std::string& png, const std::string& type, const std::string& data) {
   PutBe32(png, static_cast<std::uint32_t>(data.size()));
   const std::string typed = type + data;
   png += typed;
-  PutBe32(png, Crc32(typed));
+  PutBe32(png, Checksum(::crc32, typed));
 }
 
 // A zlib stream of stored deflate blocks.
@@ -66,7 +44,7 @@ std::string StoredZlib(const std::string& raw) {
     stream += raw.substr(at, count);
     at += count;
   } while (at < raw.size());
-  PutBe32(stream, Adler32(raw));
+  PutBe32(stream, Checksum(::adler32, raw));
   return stream;
 }
 
