@@ -528,6 +528,15 @@ TEST_F(RepairHostTest, NoEmptyTextDocumentAndNoZeroBytePictureIsKept) {
   EXPECT_FALSE(Repair("blank.doc", std::string(4096, '\0')));
   EXPECT_FALSE(Exists(output_));
 
+  // A word processor that leaves nothing in the files it saves, as on a full disk.
+  {
+    WordScript emptySaves;
+    emptySaves.savedBytes = "";
+    RecordingWord word(emptySaves);
+    EXPECT_FALSE(Repair("words.doc", Words()));
+    EXPECT_FALSE(Exists(output_));
+  }
+
   // A package whose document holds no text, with an empty picture beside a real one.
   BlockRawText();
   testing::ZipFixture package;
@@ -567,37 +576,51 @@ TEST_F(RepairHostTest, ADiskThatFillsLeavesOnlyWholeFilesAndIsNoted) {
       output_ = MakeOutputFolder(runs_ / (label + "/" + input.name));
       return host_.RepairFile(source_, &progress_, &status_, output_, &packageFiles_);
     };
-    ASSERT_TRUE(repairIn("reference"));
+    // What the file writes in all, and into the scratch area alone, on disks that do not fill.
+    std::size_t written = 0;
+    std::size_t scratchWritten = 0;
+    {
+      testing::WriteFault roomy(SIZE_MAX);
+      ASSERT_TRUE(repairIn("reference"));
+      written = roomy.Taken();
+    }
+    {
+      testing::WriteFault roomy(SIZE_MAX, 0, temp_.PrivateFolder());
+      ASSERT_TRUE(repairIn("reference in scratch"));
+      scratchWritten = roomy.Taken();
+    }
     const FolderContents reference = ContentsOf(output_);
     ASSERT_GE(reference.files.size(), 2u);
-    std::size_t total = 0;
-    for (const auto& [name, bytes] : reference.files) {
-      total += bytes.size();
-    }
 
-    // From a disk full at once to one that fills part way through the last file. Every byte
-    // of the outputs was written once at least, so each of these disks fills.
-    for (const std::size_t room : {std::size_t{0}, std::size_t{700}, total / 3, total - 1}) {
-      SCOPED_TRACE(room);
-      const platform::WriteFailureWatch watch;
-      bool done = false;
-      {
-        testing::WriteFault fault(room);
-        done = repairIn(std::to_string(room));
+    // Disks that fill at once, a third and two thirds of the way, and at the very last write;
+    // first the one disk of everything, then a scratch area that fills while the output folder
+    // keeps room.
+    for (const bool scratchOnly : {false, true}) {
+      const std::size_t all = scratchOnly ? scratchWritten : written;
+      for (const std::size_t room : {std::size_t{0}, all / 3, all * 2 / 3, all - 1}) {
+        const std::string label =
+            std::to_string(room) + (scratchOnly ? " in scratch" : " everywhere");
+        SCOPED_TRACE(label);
+        const platform::WriteFailureWatch watch;
+        bool done = false;
+        {
+          testing::WriteFault fault(room, 0, scratchOnly ? temp_.PrivateFolder() : "");
+          done = repairIn(label);
+        }
+        EXPECT_TRUE(watch.DiskFilled());
+        if (!done) {
+          EXPECT_FALSE(Exists(output_));
+          continue;
+        }
+        const FolderContents kept = ContentsOf(output_);
+        EXPECT_FALSE(kept.files.empty());
+        for (const auto& [name, bytes] : kept.files) {
+          const auto whole = reference.files.find(name);
+          ASSERT_NE(whole, reference.files.end()) << name;
+          EXPECT_EQ(bytes, whole->second) << name << " was cut short";
+        }
+        ExpectNothingEmpty(kept);
       }
-      EXPECT_TRUE(watch.DiskFilled());
-      if (!done) {
-        EXPECT_FALSE(Exists(output_));
-        continue;
-      }
-      const FolderContents kept = ContentsOf(output_);
-      EXPECT_FALSE(kept.files.empty());
-      for (const auto& [name, bytes] : kept.files) {
-        const auto whole = reference.files.find(name);
-        ASSERT_NE(whole, reference.files.end()) << name;
-        EXPECT_EQ(bytes, whole->second) << name << " was cut short";
-      }
-      ExpectNothingEmpty(kept);
     }
     EXPECT_TRUE(FilesBelow(temp_.PrivateFolder()).empty());
   }

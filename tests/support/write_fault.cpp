@@ -1,10 +1,15 @@
 #include "support/write_fault.h"
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 // The system's writes, as the linker's --wrap hands them to the wrappers.
 extern "C" ssize_t __real_write(int descriptor, const void* buffer, std::size_t count);
@@ -19,10 +24,23 @@ namespace {
 struct Room {
   std::size_t left;
   int error;
+  std::string folder;  // empty: every file
 };
 
 // What this thread may still write while a fault is armed.
 thread_local std::optional<Room> room;
+
+// Whether the open file lies on the disk the fault stands for.
+bool OnFaultyDisk(int descriptor) {
+  if (room->folder.empty()) {
+    return true;
+  }
+  std::array<char, 4096> target{};
+  const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+  const ssize_t length = ::readlink(link.c_str(), target.data(), target.size() - 1);
+  return length > 0 &&
+         std::string_view(target.data(), static_cast<std::size_t>(length)).starts_with(room->folder);
+}
 
 // How much of a write of count bytes may go out; -1 with errno set when none may.
 ssize_t Allowance(std::size_t count) {
@@ -41,9 +59,11 @@ void Spend(ssize_t written) {
 
 }  // namespace
 
-WriteFault::WriteFault(std::size_t bytes, int error) {
-  room = Room{bytes, error == 0 ? ENOSPC : error};
+WriteFault::WriteFault(std::size_t bytes, int error, std::string folder) : room_(bytes) {
+  room = Room{bytes, error == 0 ? ENOSPC : error, std::move(folder)};
 }
+
+std::size_t WriteFault::Taken() const { return room_ - room->left; }
 
 WriteFault::~WriteFault() { room.reset(); }
 
@@ -51,7 +71,7 @@ WriteFault::~WriteFault() { room.reset(); }
 
 extern "C" ssize_t __wrap_write(int descriptor, const void* buffer, std::size_t count) {
   using namespace wexolt::testing;
-  if (!room) {
+  if (!room || !OnFaultyDisk(descriptor)) {
     return __real_write(descriptor, buffer, count);
   }
   const ssize_t allowed = Allowance(count);
@@ -70,7 +90,7 @@ template <typename Offset, typename Call>
 ssize_t PositionedWrite(Call call, int descriptor, const void* buffer, std::size_t count,
                         Offset offset) {
   using namespace wexolt::testing;
-  if (!room) {
+  if (!room || !OnFaultyDisk(descriptor)) {
     return call(descriptor, buffer, count, offset);
   }
   const ssize_t allowed = Allowance(count);
