@@ -38,8 +38,8 @@ bool OnFaultyDisk(int descriptor) {
   std::array<char, 4096> target{};
   const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
   const ssize_t length = ::readlink(link.c_str(), target.data(), target.size() - 1);
-  return length > 0 &&
-         std::string_view(target.data(), static_cast<std::size_t>(length)).starts_with(room->folder);
+  const std::string_view path(target.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
+  return path.starts_with(room->folder);
 }
 
 // How much of a write of count bytes may go out; -1 with errno set when none may.
