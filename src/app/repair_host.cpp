@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "app/file_type.h"
+#include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
+#include "platform/write_failures.h"
 #include "salvage/doc/doc_repair.h"
 #include "salvage/doc/folder_utils.h"
 #include "salvage/doc/image_extractor.h"
@@ -29,9 +31,29 @@ bool HoldsPlainFiles(const std::string& folder) {
   return !files.empty();
 }
 
+// Nothing that holds nothing is kept: the zero-byte files of the folder and of its picture
+// folders go, whoever wrote them, and so do the picture folders that are then empty.
+void DropEmptyOutput(const std::string& outputFolder) {
+  for (const std::string_view sub : {std::string_view(), std::string_view(kDocPictureFolder),
+                                     std::string_view(kPackagePictureFolder)}) {
+    const std::string folder = outputFolder + std::string(sub);
+    std::vector<std::string> files;
+    ListFolderFiles(folder, &files);
+    for (const std::string& file : files) {
+      if (platform::FileSizeAt(file) == 0) {
+        platform::RemoveFile(file);
+      }
+    }
+    if (!sub.empty()) {
+      platform::RemoveFolder(folder);
+    }
+  }
+}
+
 // Done when the picture sub-folder or the folder itself holds a plain file; otherwise the folder
 // goes with everything below it, so that a failed file leaves nothing behind.
 bool JudgeOutputFolder(const std::string& outputFolder, std::string_view pictureFolder) {
+  DropEmptyOutput(outputFolder);
   if (HoldsPlainFiles(outputFolder + std::string(pictureFolder)) ||
       HoldsPlainFiles(outputFolder)) {
     return true;
@@ -45,6 +67,7 @@ bool JudgeOutputFolder(const std::string& outputFolder, std::string_view picture
 void WriteRawTextDocument(CDocRepair& engine, int flag, std::string_view sourcePath,
                           const std::string& outputFolder, std::string_view suffix,
                           std::string_view fallBackName) {
+  const platform::WriteFailureWatch watch;
   const std::string textPath = engine.ExtractRawText(flag);
   if (textPath.empty()) {
     return;
@@ -54,6 +77,10 @@ void WriteRawTextDocument(CDocRepair& engine, int flag, std::string_view sourceP
     const std::string& path;
     ~TextRemover() { platform::RemoveFile(path); }
   } remover{textPath};
+  // A text that a failed write cut short is not the file's text, and an empty one is nothing.
+  if (watch.AnyFailed() || platform::FileSizeAt(textPath) == 0) {
+    return;
+  }
   const std::string_view extension = IsOldWord() ? ".doc" : ".docx";
   engine.WriteDocTextDocument(
       OutputNameOrFallBack(outputFolder,
@@ -69,6 +96,12 @@ bool CRepairHost::RepairFile(std::string_view sourcePath, platform::ProgressBar*
                              platform::StatusWindow* statusWnd, std::string_view outputFolder,
                              std::vector<std::string>* packageFiles) {
   const std::string folder(outputFolder);
+  // Nothing can be salvaged from an input that cannot be read, and a folder, a pipe or a device
+  // is not read at all: the file fails at once and leaves no folder.
+  if (!platform::IsReadableFile(sourcePath)) {
+    DeleteFolderTree(folder);
+    return false;
+  }
   if (DetectPackageFile(sourcePath) == 0) {
     RepairDocFile(sourcePath, progressWnd, statusWnd, folder);
     return JudgeOutputFolder(folder, kDocPictureFolder);
@@ -84,6 +117,7 @@ bool CRepairHost::RepairFile(std::string_view sourcePath, platform::ProgressBar*
     engine.RepairPackage(sourcePath, folder, statusWnd, progressWnd);
     KillPopupTimer();
   }
+  DropEmptyOutput(folder);
   if (!HoldsPlainFiles(folder)) {
     RepairDocFile(sourcePath, progressWnd, statusWnd, folder);
   }

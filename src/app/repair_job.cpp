@@ -8,6 +8,7 @@
 
 #include "app/repair_host.h"
 #include "platform/path_text.h"
+#include "platform/write_failures.h"
 #include "salvage/doc/folder_utils.h"
 #include "salvage/output_naming.h"
 #include "wordout/word_presence.h"
@@ -32,6 +33,7 @@ void CRepairJob::RunRepairLoop(RepairRunView& view) {
   m_bBusy = true;
   view.HideSavedLocation();
   std::vector<std::string> packageFiles;
+  bool diskFilled = false;
 
   // Rows may be added while the run goes on, so the count is read again before every row.
   for (int i = 0; i < view.RowCount(); ++i) {
@@ -57,9 +59,17 @@ void CRepairJob::RunRepairLoop(RepairRunView& view) {
     bool done = false;
     // No free folder name or no host: the file cannot be run, and nothing is made for it.
     if (!folder.empty() && g_pRepairHost != nullptr) {
+      const platform::WriteFailureWatch writes;
       CPathMaker().CreatePath(folder);
       done = g_pRepairHost->RepairFile(path, view.ProgressBar(), view.StatusText(), folder,
                                        &packageFiles);
+      // The writers removed what they could not finish; the run goes on with the next file.
+      if (writes.DiskFilled()) {
+        diskFilled = true;
+        if (platform::StatusWindow* status = view.StatusText(); status != nullptr) {
+          status->SetText(kDiskFullMessage);
+        }
+      }
     }
     if (done) {
       view.SetRowImage(i, kRowImageDone);
@@ -77,7 +87,11 @@ void CRepairJob::RunRepairLoop(RepairRunView& view) {
   if (!packageFiles.empty() && IsOldWord()) {
     view.ShowPackageNotice(packageFiles);
   }
-  view.ShowMessage(m_bStopRequested ? kStoppedMessage : kFinishedMessage);
+  std::string closing(m_bStopRequested ? kStoppedMessage : kFinishedMessage);
+  if (diskFilled) {
+    closing += "\n" + std::string(kDiskFullMessage);
+  }
+  view.ShowMessage(closing);
   m_bBusy = false;
 }
 

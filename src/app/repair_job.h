@@ -19,6 +19,9 @@ inline constexpr int kRowImageFailed = 2;
 // The closing messages of a run.
 inline constexpr std::string_view kStoppedMessage = "Process stopped by user.";
 inline constexpr std::string_view kFinishedMessage = "Repairing process has been done.";
+// Shown in the status line after a file during which the disk filled, and added on a line of its
+// own to the closing message of such a run.
+inline constexpr std::string_view kDiskFullMessage = "Not enough space on the disk.";
 
 // What a repair run shows: the status list's rows, the texts, the animation, the end-of-run
 // controls, the notice of package files and the closing message. The progress dialog implements

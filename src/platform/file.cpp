@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/stream_window.h"
+#include "platform/write_failures.h"
 
 namespace wexolt::platform {
 
@@ -142,6 +143,8 @@ bool File::WriteAll(const char* data, std::size_t count) {
       continue;
     }
     if (written <= 0) {
+      // A write that takes nothing without an error has met the end of the room.
+      NoteFailedWrite(written < 0 ? errno : ENOSPC);
       return false;
     }
     data += written;
@@ -211,6 +214,21 @@ std::uint64_t File::Length() const {
     return 0;
   }
   return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::uint64_t FileSizeAt(std::string_view path) {
+  File file;
+  return file.Open(path, OpenMode::kRead) ? file.Length() : 0;
+}
+
+bool IsReadableFile(std::string_view path) {
+  File file;
+  if (!file.Open(path, OpenMode::kRead)) {
+    return false;
+  }
+  char first = 0;
+  file.Read(&first, 1);
+  return !file.ReadFailed();
 }
 
 }  // namespace wexolt::platform

@@ -70,4 +70,12 @@ class File {
   bool readFailed_ = false;
 };
 
+// The length of the regular file at the path; 0 when it cannot be opened for reading.
+std::uint64_t FileSizeAt(std::string_view path);
+
+// Whether the path names a regular file (a link followed to one) that opens for reading and
+// gives its first byte without a read error. A folder, a pipe or a device is refused before any
+// byte of it is read.
+bool IsReadableFile(std::string_view path);
+
 }  // namespace wexolt::platform

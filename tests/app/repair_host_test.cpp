@@ -1,26 +1,35 @@
 #include "app/repair_host.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/image/image_control.h"
+#include "platform/path_text.h"
 #include "platform/text_encoding.h"
+#include "platform/write_failures.h"
 #include "salvage/doc/folder_utils.h"
 #include "support/bmp_fixture.h"
 #include "support/compound_file_builder.h"
 #include "support/planted_files.h"
+#include "support/read_fault.h"
 #include "support/private_temp_scope.h"
 #include "support/recording_reports.h"
 #include "support/recording_word.h"
 #include "support/scratch_folder.h"
+#include "support/write_fault.h"
 #include "support/zip_fixture.h"
 
 namespace wexolt {
@@ -429,6 +438,220 @@ TEST_F(RepairHostTest, ThePackageEngineAloneRunsUnderTheTimer) {
   EXPECT_TRUE(stretches.unarmed.empty());
   EXPECT_EQ(staleAtSet, false);
   EXPECT_FALSE(word.AnyWindowOpen());
+}
+
+// What an output folder holds: every file by its path below the folder, with its bytes, and every
+// folder below it.
+struct FolderContents {
+  std::map<std::string, std::string> files;
+  std::vector<std::string> folders;
+};
+
+FolderContents ContentsOf(const std::string& folder) {
+  FolderContents contents;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+    const std::string relative = std::filesystem::relative(entry.path(), folder).string();
+    if (entry.is_directory()) {
+      contents.folders.push_back(relative);
+    } else {
+      contents.files[relative] = ReadFileBytes(entry.path().string());
+    }
+  }
+  return contents;
+}
+
+// Nothing kept holds nothing: no zero-byte file, no empty folder.
+void ExpectNothingEmpty(const FolderContents& contents) {
+  for (const auto& [name, bytes] : contents.files) {
+    EXPECT_FALSE(bytes.empty()) << name;
+  }
+  for (const std::string& folder : contents.folders) {
+    const bool holdsSomething = std::any_of(
+        contents.files.begin(), contents.files.end(),
+        [&](const auto& file) { return file.first.starts_with(folder + "/"); });
+    EXPECT_TRUE(holdsSomething) << folder;
+  }
+}
+
+TEST_F(RepairHostTest, AnInputThatCannotBeReadFailsBeforeAnyEngineRunsAndLeavesNoFolder) {
+  const std::string folderInput = inputs_ / "folder.docx";
+  CPathMaker().CreatePath(folderInput + "/");
+  const std::string pipe = inputs_ / "pipe.doc";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string dangling = inputs_ / "dangling.doc";
+  ASSERT_EQ(::symlink((inputs_ / "gone.doc").c_str(), dangling.c_str()), 0);
+  const std::string device = inputs_ / "zero.doc";
+  ASSERT_EQ(::symlink("/dev/zero", device.c_str()), 0);
+  const std::string locked = inputs_ / "locked.doc";
+  testing::WriteFileBytes(locked, Words());
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  const std::string failing = inputs_ / "failing.docx";
+  testing::WriteFileBytes(failing, PackageWithOnlyAPicture());
+
+  const struct {
+    std::string path;
+    bool readError;
+  } cases[] = {
+      {inputs_ / "missing.doc", false},
+      {folderInput, false},
+      {pipe, false},
+      {dangling, false},
+      {device, false},
+      {locked, false},
+      {failing, true},
+  };
+  for (const auto& input : cases) {
+    SCOPED_TRACE(input.path);
+    // Permissions do not hold back the superuser, who can read the file.
+    if (input.path == locked && ::geteuid() == 0) {
+      continue;
+    }
+    log_.clear();
+    output_ = MakeOutputFolder(runs_ / platform::GetFileNameFromPath(input.path));
+    std::optional<testing::ReadFault> fault;
+    if (input.readError) {
+      fault.emplace(0);
+    }
+
+    EXPECT_FALSE(host_.RepairFile(input.path, &progress_, &status_, output_, &packageFiles_));
+
+    EXPECT_FALSE(Exists(output_));
+    EXPECT_TRUE(log_.empty()) << "no engine ran, no timer was armed";
+  }
+  EXPECT_TRUE(packageFiles_.empty());
+  EXPECT_TRUE(FilesBelow(temp_.PrivateFolder()).empty());
+}
+
+TEST_F(RepairHostTest, NoEmptyTextDocumentAndNoZeroBytePictureIsKept) {
+  // Nothing in these bytes reads as text, and nothing as a picture.
+  EXPECT_FALSE(Repair("blank.doc", std::string(4096, '\0')));
+  EXPECT_FALSE(Exists(output_));
+
+  // A word processor that leaves nothing in the files it saves, as on a full disk.
+  {
+    WordScript emptySaves;
+    emptySaves.savedBytes = "";
+    RecordingWord word(emptySaves);
+    EXPECT_FALSE(Repair("words.doc", Words()));
+    EXPECT_FALSE(Exists(output_));
+  }
+
+  // A package whose document holds no text, with an empty picture beside a real one.
+  BlockRawText();
+  testing::ZipFixture package;
+  package.AddDeflated("[Content_Types].xml", "<Types/>");
+  package.AddDeflated("word/document.xml", "<w:document><w:body></w:body></w:document>");
+  package.AddStored("word/media/image0.png", "");
+  package.AddDeflated("word/media/image1.png", "\x89PNG\r\n\x1A\n picture bytes");
+  EXPECT_TRUE(Repair("empty text.docx", package.Finish(false)));
+  EXPECT_EQ(EntryNames(output_), std::vector<std::string>{"Media"});
+  EXPECT_EQ(EntryNames(output_ + "Media/"), std::vector<std::string>{"image1.png"});
+}
+
+// A binary file with text and a picture, and a package with text and two pictures.
+struct FullDiskInput {
+  const char* name;
+  std::string bytes;
+};
+
+std::vector<FullDiskInput> FullDiskInputs() {
+  testing::ZipFixture package;
+  package.AddDeflated("[Content_Types].xml", "<Types/>");
+  package.AddDeflated("word/document.xml",
+                      "<w:document><w:t>" + Words() + Words() + "</w:t></w:document>");
+  package.AddStored("word/media/image1.bmp", testing::MakeBmp(40, 30));
+  package.AddDeflated("word/media/image2.bmp", testing::MakeBmp(90, 60));
+  return {{"letter.doc", Words() + testing::MakeBmp(64, 48) + Words()},
+          {"report.docx", package.Finish(false)}};
+}
+
+TEST_F(RepairHostTest, ADiskThatFillsLeavesOnlyWholeFilesAndIsNoted) {
+  for (const FullDiskInput& input : FullDiskInputs()) {
+    SCOPED_TRACE(input.name);
+    // Each run has the input under the same name, so that its outputs are named alike.
+    const auto repairIn = [&](const std::string& label) {
+      source_ = inputs_ / (label + "/" + input.name);
+      Plant(source_, input.bytes);
+      output_ = MakeOutputFolder(runs_ / (label + "/" + input.name));
+      return host_.RepairFile(source_, &progress_, &status_, output_, &packageFiles_);
+    };
+    // What the file writes in all, and into the scratch area alone, on disks that do not fill.
+    std::size_t written = 0;
+    std::size_t scratchWritten = 0;
+    {
+      testing::WriteFault roomy(SIZE_MAX);
+      ASSERT_TRUE(repairIn("reference"));
+      written = roomy.Taken();
+    }
+    {
+      testing::WriteFault roomy(SIZE_MAX, 0, temp_.PrivateFolder());
+      ASSERT_TRUE(repairIn("reference in scratch"));
+      scratchWritten = roomy.Taken();
+    }
+    const FolderContents reference = ContentsOf(output_);
+    ASSERT_GE(reference.files.size(), 2u);
+
+    // Disks that fill at once, a third and two thirds of the way, and at the very last write;
+    // first the one disk of everything, then a scratch area that fills while the output folder
+    // keeps room.
+    for (const bool scratchOnly : {false, true}) {
+      const std::size_t all = scratchOnly ? scratchWritten : written;
+      for (const std::size_t room : {std::size_t{0}, all / 3, all * 2 / 3, all - 1}) {
+        const std::string label =
+            std::to_string(room) + (scratchOnly ? " in scratch" : " everywhere");
+        SCOPED_TRACE(label);
+        const platform::WriteFailureWatch watch;
+        bool done = false;
+        {
+          testing::WriteFault fault(room, 0, scratchOnly ? temp_.PrivateFolder() : "");
+          done = repairIn(label);
+        }
+        EXPECT_TRUE(watch.DiskFilled());
+        if (!done) {
+          EXPECT_FALSE(Exists(output_));
+          continue;
+        }
+        const FolderContents kept = ContentsOf(output_);
+        EXPECT_FALSE(kept.files.empty());
+        for (const auto& [name, bytes] : kept.files) {
+          const auto whole = reference.files.find(name);
+          ASSERT_NE(whole, reference.files.end()) << name;
+          EXPECT_EQ(bytes, whole->second) << name << " was cut short";
+        }
+        ExpectNothingEmpty(kept);
+      }
+    }
+    EXPECT_TRUE(FilesBelow(temp_.PrivateFolder()).empty());
+  }
+}
+
+// The package with a share of its bytes changed at places a seed picks.
+std::string WithFlippedBytes(std::string bytes, double share, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<std::size_t> place(0, bytes.size() - 1);
+  const auto flips = static_cast<std::size_t>(static_cast<double>(bytes.size()) * share);
+  for (std::size_t i = 0; i < flips; ++i) {
+    bytes[place(random)] ^= static_cast<char>(1 + random() % 255);
+  }
+  return bytes;
+}
+
+TEST_F(RepairHostTest, APackageDamagedThroughoutFailsOrKeepsOnlyFilesThatHoldSomething) {
+  const std::string package = FullDiskInputs()[1].bytes;
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    for (const double share : {0.005, 0.01}) {
+      SCOPED_TRACE(std::to_string(seed) + " " + std::to_string(share));
+      if (!Repair("damaged " + std::to_string(seed) + " " + std::to_string(share) + ".docx",
+                  WithFlippedBytes(package, share, seed))) {
+        EXPECT_FALSE(Exists(output_));
+        continue;
+      }
+      const FolderContents kept = ContentsOf(output_);
+      EXPECT_FALSE(kept.files.empty());
+      ExpectNothingEmpty(kept);
+    }
+  }
 }
 
 }  // namespace

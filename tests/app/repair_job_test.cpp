@@ -25,6 +25,7 @@
 #include "support/recording_reports.h"
 #include "support/recording_word.h"
 #include "support/scratch_folder.h"
+#include "support/write_fault.h"
 #include "support/zip_fixture.h"
 
 namespace wexolt {
@@ -234,6 +235,34 @@ TEST_F(RepairLoopTest, EachRowGoesThroughTheDriverAndShowsHowItEnded) {
   EXPECT_EQ(view_.status.Texts().back(), "Done");
 }
 
+TEST_F(RepairLoopTest, ADiskThatFillsFailsTheFilesItCutSaysSoAndTheRunGoesOn) {
+  const std::string first = AddInput("first.doc", TextBlock("the first file's words"));
+  const std::string second = AddInput("second.doc");
+  const std::string third = AddInput("third.doc");
+  std::optional<testing::WriteFault> fullDisk;
+  std::vector<std::string> statusAfterFile;
+  view_.onEvent = [&](const std::string& event) {
+    if (event == Status(1, "Processing...")) {
+      fullDisk.emplace(0);
+    } else if (event == "stop") {
+      statusAfterFile.push_back(view_.status.GetText());
+    }
+  };
+
+  RunLoop();
+  fullDisk.reset();
+
+  const std::string closing = std::string(kFinished) + "\nNot enough space on the disk.";
+  EXPECT_EQ(view_.events,
+            RunEvents(RunFolder(),
+                      {DoneRow(0, first, RunFolder() + "first.doc/"), FailedRow(1, second),
+                       FailedRow(2, third)},
+                      {Message(closing)}));
+  EXPECT_EQ(statusAfterFile, (std::vector<std::string>{"Done", "Not enough space on the disk.",
+                                                       "Not enough space on the disk."}));
+  EXPECT_EQ(EntryNames(RunFolder()), std::vector<std::string>{"first.doc"});
+}
+
 TEST_F(RepairLoopTest, FilesOfOneNameGetNumberedFoldersInTheOrderOfTheRows) {
   const std::string paths[] = {
       AddInput("one/report.doc", TextBlock("words of the first report")),
@@ -345,7 +374,7 @@ TEST_F(RepairLoopTest, AStopRequestLetsTheFileInHandFinishAndLeavesTheRestPendin
     std::vector<std::string> paths;
     for (const std::string& name : names) {
       paths.push_back(inputs_ / name);
-      WriteFileBytes(paths.back(), "words");
+      WriteFileBytes(paths.back(), TextBlock("words"));
       view.AddRow(paths.back());
     }
     view.onEvent = [&](const std::string& event) {
@@ -374,7 +403,7 @@ TEST_F(RepairLoopTest, AStopRequestLetsTheFileInHandFinishAndLeavesTheRestPendin
 TEST_F(RepairLoopTest, ARowAddedDuringTheRunIsProcessedToo) {
   const std::string first = AddInput("first.doc");
   const std::string later = inputs_ / "later.doc";
-  WriteFileBytes(later, "words");
+  WriteFileBytes(later, TextBlock("words"));
   view_.onEvent = [&](const std::string& event) {
     if (event == Status(0, "Processing...")) {
       view_.AddRow(later);
@@ -444,7 +473,7 @@ TEST_F(RepairLoopTest, ThePackageNoticeFollowsThePackagesAndTheWordProcessorsVer
     job.m_strRunFolder = RunFolder() + test.title + "/";
     for (const std::string& name : test.inputs) {
       const std::string path = inputs_ / name;
-      WriteFileBytes(path, name.ends_with(".doc") ? "words" : "PK\x03\x04 broken");
+      WriteFileBytes(path, TextBlock(name.ends_with(".doc") ? "words" : "PK\x03\x04 broken"));
       view.AddRow(path);
     }
 

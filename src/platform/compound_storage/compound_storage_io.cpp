@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/path_text.h"
+#include "platform/write_failures.h"
 
 namespace wexolt::platform::storage_internal {
 
@@ -73,6 +74,7 @@ bool WriteAt(int descriptor, std::uint64_t offset, const void* data, std::size_t
       continue;
     }
     if (written <= 0) {
+      NoteFailedWrite(written < 0 ? errno : ENOSPC);
       return false;
     }
     done += static_cast<std::size_t>(written);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/file_copy.h"
 #include "platform/file_signatures.h"
 #include "platform/file_system.h"
@@ -56,11 +57,6 @@ std::optional<platform::PictureKind> KindOfExtension(std::string_view extension)
     return platform::PictureKind::kGif;
   }
   return std::nullopt;
-}
-
-std::uint64_t FileSize(std::string_view path) {
-  platform::File file;
-  return file.Open(path, platform::OpenMode::kRead) ? file.Length() : 0;
 }
 
 // A picture the control converted holds JPEG data, and its stored name says so.
@@ -231,13 +227,13 @@ void CImageExtractor::ConvertAndStoreImage(const std::string& carvedPath,
     }
     if (imageControl->SaveImageFile(convertedPath, jpegFormat) == 0) {
       // Loaded but not convertible: the carved bytes are kept as they are, untested.
-      if (AdmitStored(FileSize(carvedPath))) {
+      if (AdmitStored(platform::FileSizeAt(carvedPath))) {
         platform::CopyFile(carvedPath, storedPath(extension), false);
         ++pictureCounter;
       }
       return;
     }
-    if (IsLoadablePicture(convertedPath) != 0 && AdmitStored(FileSize(convertedPath))) {
+    if (IsLoadablePicture(convertedPath) != 0 && AdmitStored(platform::FileSizeAt(convertedPath))) {
       platform::CopyFile(convertedPath, storedPath(kConvertedExtension), false);
       ++pictureCounter;
     }

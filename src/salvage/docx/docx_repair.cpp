@@ -41,10 +41,13 @@ void WriteNewFile(std::string_view path, platform::FileType type, const void* da
   if (!file.Open(path, platform::OpenMode::kCreateReadWrite, type)) {
     return;
   }
-  // A write that fails, on a full disk say, keeps what was written and the run goes on: the
-  // package then lacks or holds a short part, which the word processor's repair may still take.
-  file.Write(data, count);
+  // A write that fails, on a full disk say, leaves no half part behind; the run goes on, and the
+  // package then lacks the part, which the word processor's repair may still take.
+  const bool written = file.Write(data, count);
   file.Close();
+  if (!written) {
+    platform::RemoveFile(path);
+  }
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ EntryDataOutcome EntryDataWriter::CopyStored(std::uint64_t limit, platform::File
         static_cast<std::size_t>(std::min<std::uint64_t>(got, limit - outcome.produced));
     if (!target.Write(input_.data(), used)) {
       outcome.written = false;
+      outcome.writeFailed = true;
       break;
     }
     outcome.produced += used;
@@ -78,6 +79,7 @@ EntryDataOutcome EntryDataWriter::InflateRaw(std::uint64_t limit, platform::File
     const std::size_t made = room - stream_.avail_out;
     if (made > 0 && !target.Write(output_.data(), made)) {
       outcome.written = false;
+      outcome.writeFailed = true;
       break;
     }
     outcome.produced += made;

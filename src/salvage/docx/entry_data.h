@@ -16,6 +16,8 @@ struct EntryDataOutcome {
   // False when a write failed, what was written before it staying, or when deflated data could
   // not be inflated at all for want of an inflate stream.
   bool written = true;
+  // True when a write failed, which leaves the target cut short.
+  bool writeFailed = false;
 };
 
 // Writes the data of entry after entry, keeping its windows and its inflate stream from one to

@@ -7,10 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/file_copy.h"
 #include "platform/file_system.h"
 #include "platform/guid_name.h"
 #include "platform/path_text.h"
+#include "platform/write_failures.h"
 #include "salvage/doc/folder_utils.h"
 #include "salvage/docx/docx_repair.h"
 #include "salvage/docx/folder_zip.h"
@@ -119,7 +121,11 @@ bool CDocxRepair::RepairPackage(std::string_view sourcePath, std::string_view ou
       }
 
       ShowStatusText("Extracting Text..");
+      const platform::WriteFailureWatch textWatch;
       const std::string textPath = ExtractXmlText(packageFolder + "word/document.xml");
+      // A text that a failed write cut short is not the document's, and an empty one is nothing.
+      const bool textWhole = !textPath.empty() && !textWatch.AnyFailed() &&
+                             platform::FileSizeAt(textPath) > 0;
       ShowStatusText("Making new file Done..");
       if (entryBudget.Cut()) {
         ShowStatusText(kEntriesCutText);
@@ -127,7 +133,7 @@ bool CDocxRepair::RepairPackage(std::string_view sourcePath, std::string_view ou
       DeleteFolderTree(packageFolder);
       platform::RemoveFile(scratch.entryZip);
 
-      if (!textPath.empty()) {
+      if (textWhole) {
         WriteTextDocument(OutputNameOrFallBack(output, fileName + "_RAW.doc", "textfile.doc"),
                           textPath);
       }

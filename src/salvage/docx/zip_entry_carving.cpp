@@ -193,14 +193,17 @@ bool CDocxRepair::ExtractStoredEntry(std::string_view name, std::int64_t dataOff
     return false;
   }
   // The local header's sizes play no part: a stored entry is whatever lies between its data and
-  // the next signature, as far as the package's budget goes. A failed write keeps what was
-  // written before it.
+  // the next signature, as far as the package's budget goes. A failed write leaves no half entry.
   const CopyResult copy =
       CopyToNextSignature(sourceHandle.handle, entryWindow, static_cast<std::uint64_t>(dataOffset),
                           0, entryBudget.Left(), &target);
+  target.Close();
   entryBudget.Spend(copy.copied);
   if (copy.stoppedAtLimit) {
     entryBudget.NoteCut();
+  }
+  if (!copy.written) {
+    platform::RemoveFile(path);
   }
   return copy.written;
 }
@@ -249,8 +252,11 @@ bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataO
   if (allowance < uncompressedSize && outcome.produced == allowance) {
     entryBudget.NoteCut();
   }
-  // Only a file written without error takes the entry's time.
-  if (outcome.written) {
+  // A failed write leaves no half entry; only a file written without error takes the entry's
+  // time.
+  if (outcome.writeFailed) {
+    platform::RemoveFile(path);
+  } else if (outcome.written) {
     if (const std::optional<std::int64_t> moment =
             platform::FromDosDateTime({header.modifiedDate, header.modifiedTime})) {
       platform::SetFileModificationTime(path, *moment);

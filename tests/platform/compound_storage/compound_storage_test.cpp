@@ -16,8 +16,10 @@
 #include "platform/compound_storage/compound_file_layout.h"
 #include "platform/compound_storage/compound_storage_tree.h"
 #include "platform/little_endian.h"
+#include "platform/write_failures.h"
 #include "support/independent_ole_reader.h"
 #include "support/scratch_folder.h"
+#include "support/write_fault.h"
 
 namespace wexolt::platform {
 namespace {
@@ -577,6 +579,19 @@ TEST_F(CompoundStorageTest, NoStreamGrowsPastTheVersion3Limit) {
   // A stream that outlives its storage fails instead of writing.
   EXPECT_FALSE(stream->Write("c", 1));
   ExpectStream(Reread(), "Data", "ab");
+}
+
+TEST_F(CompoundStorageTest, AWriteRefusedForWantOfRoomIsNotedAsAFullDisk) {
+  const WriteFailureWatch watch;
+  {
+    auto storage = OpenStorage();
+    auto stream = Stream(*storage, "Data", true);
+    const std::string grown = Pattern(20000, 11);
+    testing::WriteFault fault(0);
+    EXPECT_FALSE(stream->Write(grown.data(), grown.size()) && stream->Commit() &&
+                 storage->Commit());
+  }
+  EXPECT_TRUE(watch.DiskFilled());
 }
 
 TEST_F(CompoundStorageTest, AFailedWriteLeavesTheOriginalFileAsItWas) {

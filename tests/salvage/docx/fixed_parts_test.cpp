@@ -20,6 +20,7 @@
 #include "support/python_tool.h"
 #include "support/scoped_working_folder.h"
 #include "support/scratch_folder.h"
+#include "support/write_fault.h"
 
 namespace wexolt {
 namespace {
@@ -481,6 +482,26 @@ TEST(RebuildFixedParts, APartThatCannotBeWrittenLeavesTheOthersWritten) {
     }
   }
   EXPECT_FALSE(Exists(root / "word/media"));
+}
+
+TEST(RebuildFixedParts, ADiskThatFillsLeavesEachPartWholeOrAbsent) {
+  for (const std::size_t room : {std::size_t{0}, std::size_t{2000}, std::size_t{9000}}) {
+    SCOPED_TRACE(room);
+    PrivateTempScope scope;
+    ScratchFolder root;
+    {
+      testing::WriteFault fullDisk(room);
+      RebuildIn(PackageFolder(root));
+    }
+    std::size_t whole = 0;
+    for (const FixedPart& part : FixedParts()) {
+      if (Exists(root / part.path)) {
+        EXPECT_EQ(ReadFileBytes(root / part.path), part.expected) << part.path;
+        ++whole;
+      }
+    }
+    EXPECT_LT(whole, FixedParts().size()) << "the disk filled before the last part";
+  }
 }
 
 TEST(RebuildFixedParts, WithoutAPackageFolderWritesNothingInTheWorkingFolder) {

@@ -623,22 +623,17 @@ TEST(ZipEntryCarving, OpeningASourceClosesTheOneHeldBefore) {
   }
 }
 
-TEST(ZipEntryCarving, AFullDiskKeepsWhatWasWritten) {
+TEST(ZipEntryCarving, AFullDiskLeavesNoEntryCutShort) {
   constexpr std::size_t kRoom = 40000;
-  const std::string stored = TextLikeBytes(100000, 12);
-  const std::string longOutput(100000, 'a');
-  const std::string longData = TextLikeBytes(100000, 13);
+  const std::string small = TextLikeBytes(3000, 11);
   ZipFixture zip;
-  zip.AddStored("stored.txt", stored);
-  zip.AddDeflated("long-output.xml", longOutput);
-  zip.AddDeflated("long-data.xml", longData);
+  zip.AddDeflated("small.xml", small);
+  zip.AddStored("stored.txt", TextLikeBytes(100000, 12));
+  zip.AddDeflated("long-output.xml", std::string(100000, 'a'));
+  zip.AddDeflated("long-data.xml", TextLikeBytes(100000, 13));
   const Carving carving = Carve(zip.Finish(true), kRoom);
-  EXPECT_EQ(carving.files.at("stored.txt"), stored.substr(0, kRoom));
-  EXPECT_EQ(carving.files.at("long-output.xml"), longOutput.substr(0, kRoom));
-  EXPECT_EQ(carving.files.at("long-data.xml"), longData.substr(0, kRoom));
-  // Only a file written without error takes the entry's time.
-  EXPECT_NE(carving.modified.at("long-output.xml"), FixtureModificationTime());
-  EXPECT_NE(carving.modified.at("long-data.xml"), FixtureModificationTime());
+  EXPECT_EQ(carving.files, (Files{{"small.xml", small}}));
+  EXPECT_EQ(carving.modified.at("small.xml"), FixtureModificationTime());
   EXPECT_TRUE(carving.strays.empty());
 }
 
