@@ -32,10 +32,6 @@ bool InHighControls(std::uint8_t byte) {
   return byte >= kFirstTableByte && byte < kFirstTableByte + kWindows1252HighControls.size();
 }
 
-char32_t Windows1252CodePoint(std::uint8_t byte) {
-  return InHighControls(byte) ? kWindows1252HighControls[byte - kFirstTableByte] : byte;
-}
-
 std::optional<char> Windows1252Byte(char32_t codePoint) {
   if (codePoint <= 0xFF && !InHighControls(static_cast<std::uint8_t>(codePoint))) {
     return static_cast<char>(codePoint);
@@ -106,6 +102,10 @@ char32_t CombineSurrogates(char32_t high, char32_t low) {
 }
 
 }  // namespace
+
+char32_t Windows1252CodePoint(std::uint8_t byte) {
+  return InHighControls(byte) ? kWindows1252HighControls[byte - kFirstTableByte] : byte;
+}
 
 void AppendUtf8(std::string& text, char32_t codePoint) {
   static constexpr std::array<std::uint8_t, 5> kLeadMarker = {0, 0x00, 0xC0, 0xE0, 0xF0};
