@@ -78,9 +78,9 @@ constexpr KindRange kBasicPlane[] = {
     {0xFF66, 0xFF9F, kWord},  // half-width kana
 };
 
-constexpr std::size_t kBasicPlaneSize = 0x10000;
+}  // namespace
 
-// One kind per code point of the basic plane, so that a character is judged by one look-up.
+// One kind per code point, so that a character is judged by one look-up.
 const std::array<CharacterKind, kBasicPlaneSize>& BasicPlaneKinds() {
   static const auto kinds = [] {
     std::array<CharacterKind, kBasicPlaneSize> table{};  // all kNotText
@@ -93,8 +93,6 @@ const std::array<CharacterKind, kBasicPlaneSize>& BasicPlaneKinds() {
   }();
   return kinds;
 }
-
-}  // namespace
 
 CharacterKind KindOfCharacter(char32_t codePoint) {
   if (codePoint < kBasicPlaneSize) {

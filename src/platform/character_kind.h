@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace wexolt::platform {
@@ -15,5 +17,10 @@ enum class CharacterKind : std::uint8_t {
 // The kind of a code point. Whole blocks of the code space are judged at once: a script's block
 // counts as letters throughout, its few punctuation marks and unassigned places included.
 CharacterKind KindOfCharacter(char32_t codePoint);
+
+// The kinds of the basic plane by code point, for judging many characters in a row. Surrogates
+// are not text here, paired or not.
+inline constexpr std::size_t kBasicPlaneSize = 0x10000;
+const std::array<CharacterKind, kBasicPlaneSize>& BasicPlaneKinds();
 
 }  // namespace wexolt::platform

@@ -123,12 +123,18 @@ void AppendUtf8(std::string& text, char32_t codePoint) {
 std::string Windows1252ToUtf8(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());
-  for (const char byte : bytes) {
-    if (ByteOf(byte) < 0x80) {
-      text += byte;  // ASCII is the same in both
-    } else {
-      AppendUtf8(text, Windows1252CodePoint(ByteOf(byte)));
+  for (std::size_t at = 0; at < bytes.size();) {
+    // ASCII is the same in both: each stretch of it goes across at once.
+    std::size_t end = at;
+    while (end < bytes.size() && ByteOf(bytes[end]) < 0x80) {
+      ++end;
     }
+    text.append(bytes.substr(at, end - at));
+    if (end < bytes.size()) {
+      AppendUtf8(text, Windows1252CodePoint(ByteOf(bytes[end])));
+      ++end;
+    }
+    at = end;
   }
   return text;
 }

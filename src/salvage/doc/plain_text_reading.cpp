@@ -18,26 +18,45 @@ using platform::CharacterKind;
 constexpr std::size_t kLongSpan = kRawTextBlockSize / 2;
 constexpr std::size_t kShortestPaddedText = 16;
 
-// What a reading is made of.
+// The counts of a reading's kinds, each in 16 bits of one sum, so that a character costs one
+// addition: not text, letters and digits, spaces and punctuation.
+constexpr unsigned kNotTextShift = 0;
+constexpr unsigned kWordShift = 16;
+constexpr unsigned kBreakShift = 32;
+
+constexpr std::uint64_t TallyOf(CharacterKind kind) {
+  switch (kind) {
+    case CharacterKind::kNotText:
+      return std::uint64_t{1} << kNotTextShift;
+    case CharacterKind::kWord:
+      return std::uint64_t{1} << kWordShift;
+    case CharacterKind::kSpace:
+    case CharacterKind::kPunctuation:
+      return std::uint64_t{1} << kBreakShift;
+  }
+  return 0;
+}
+
+constexpr std::array<std::uint64_t, 4> kTallyOfKind = {
+    TallyOf(CharacterKind::kNotText), TallyOf(CharacterKind::kSpace),
+    TallyOf(CharacterKind::kPunctuation), TallyOf(CharacterKind::kWord)};
+
+std::uint64_t TallyOfCharacter(char32_t codePoint) {
+  return kTallyOfKind[static_cast<std::size_t>(platform::KindOfCharacter(codePoint))];
+}
+
 struct Tally {
   std::size_t characters = 0;
-  std::size_t notText = 0;
-  std::size_t words = 0;   // letters, digits, marks
-  std::size_t breaks = 0;  // spaces and punctuation
+  std::uint64_t sums = 0;
 
-  void Add(CharacterKind kind) {
-    ++characters;
-    notText += kind == CharacterKind::kNotText ? 1 : 0;
-    words += kind == CharacterKind::kWord ? 1 : 0;
-    breaks += kind == CharacterKind::kSpace || kind == CharacterKind::kPunctuation ? 1 : 0;
-  }
+  std::size_t Count(unsigned shift) const { return (sums >> shift) & 0xFFFF; }
 
   bool IsText() const {
-    return characters > 0 && 16 * notText <= characters && 8 * words >= 5 * characters &&
-           32 * breaks >= characters;
+    return characters > 0 && 16 * Count(kNotTextShift) <= characters &&
+           8 * Count(kWordShift) >= 5 * characters && 32 * Count(kBreakShift) >= characters;
   }
 
-  std::size_t TextCharacters() const { return characters - notText; }
+  std::size_t TextCharacters() const { return characters - Count(kNotTextShift); }
 };
 
 bool OnlyZerosFrom(RawTextBlock block, std::size_t from) {
@@ -54,17 +73,6 @@ bool IsLong(RawTextBlock block, std::size_t spanBytes, std::size_t characters) {
          (characters >= kShortestPaddedText && OnlyZerosFrom(block, spanBytes));
 }
 
-CharacterKind KindOfWindows1252Byte(std::uint8_t byte) {
-  static const auto kinds = [] {
-    std::array<CharacterKind, 256> table{};
-    for (std::size_t b = 0; b < table.size(); ++b) {
-      table[b] = platform::KindOfCharacter(platform::Windows1252CodePoint(static_cast<std::uint8_t>(b)));
-    }
-    return table;
-  }();
-  return kinds[byte];
-}
-
 struct Judged {
   bool text = false;
   std::size_t textCharacters = 0;
@@ -72,16 +80,23 @@ struct Judged {
 };
 
 Judged JudgeWindows1252(RawTextBlock block) {
+  static const auto kTallyOfByte = [] {
+    std::array<std::uint64_t, 256> table{};
+    for (std::size_t b = 0; b < table.size(); ++b) {
+      table[b] = TallyOfCharacter(platform::Windows1252CodePoint(static_cast<std::uint8_t>(b)));
+    }
+    return table;
+  }();
   const void* zero = std::memchr(block.data(), 0, block.size());
-  const std::size_t span = zero == nullptr
-                               ? block.size()
-                               : static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - block.data());
+  const std::size_t span =
+      zero == nullptr ? block.size()
+                      : static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - block.data());
   if (!IsLong(block, span, span)) {
     return {};
   }
-  Tally tally;
+  Tally tally{span, 0};
   for (std::size_t i = 0; i < span; ++i) {
-    tally.Add(KindOfWindows1252Byte(block[i]));
+    tally.sums += kTallyOfByte[block[i]];
   }
   return {tally.IsText(), tally.TextCharacters(), span};
 }
@@ -90,30 +105,58 @@ char16_t UnitAt(RawTextBlock block, std::size_t index) {
   return static_cast<char16_t>(block[2 * index] | (block[2 * index + 1] << 8));
 }
 
+bool IsPrintableAscii(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
+
+bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The units one by one, a pair of surrogates read as one character.
+Tally TallyWithSurrogates(RawTextBlock block, std::size_t units) {
+  Tally tally;
+  for (std::size_t i = 0; i < units; ++i) {
+    const char16_t unit = UnitAt(block, i);
+    ++tally.characters;
+    if (IsHighSurrogate(unit) && i + 1 < units && IsLowSurrogate(UnitAt(block, i + 1))) {
+      const char32_t low = UnitAt(block, ++i);
+      tally.sums += TallyOfCharacter(0x10000 + ((char32_t{unit} - 0xD800) << 10) + (low - 0xDC00));
+    } else {
+      tally.sums += TallyOfCharacter(unit);  // a lone surrogate is not text
+    }
+  }
+  return tally;
+}
+
 Judged JudgeUtf16(RawTextBlock block) {
   constexpr std::size_t kUnits = kRawTextBlockSize / 2;
   std::size_t units = 0;
   while (units < kUnits && UnitAt(block, units) != 0) {
     ++units;
   }
-  // A pair of surrogates is one character; the count of characters is at most that of units,
-  // and only a long span is worth the tally.
-  if (2 * units <= kLongSpan && (units < kShortestPaddedText || !OnlyZerosFrom(block, 2 * units))) {
+  // A pair of surrogates is one character, so a reading has at most as many characters as units.
+  if (!IsLong(block, 2 * units, units)) {
     return {};
   }
-  Tally tally;
+  const auto& kinds = platform::BasicPlaneKinds();
+  Tally tally{units, 0};
+  bool surrogates = false;
+  std::size_t asciiPairs = 0;
   for (std::size_t i = 0; i < units; ++i) {
     const char16_t unit = UnitAt(block, i);
-    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-    if (high && i + 1 < units && UnitAt(block, i + 1) >= 0xDC00 && UnitAt(block, i + 1) <= 0xDFFF) {
-      const char32_t low = UnitAt(block, ++i);
-      tally.Add(platform::KindOfCharacter(0x10000 + ((char32_t{unit} - 0xD800) << 10) + (low - 0xDC00)));
-    } else {
-      tally.Add(platform::KindOfCharacter(unit));  // a lone surrogate is not text
-    }
+    tally.sums += kTallyOfKind[static_cast<std::size_t>(kinds[unit])];
+    surrogates |= IsSurrogate(unit);
+    asciiPairs += IsPrintableAscii(block[2 * i]) && IsPrintableAscii(block[2 * i + 1]) ? 1 : 0;
   }
-  if (!IsLong(block, 2 * units, tally.characters)) {
+  // One-byte text taken two bytes at a time reads as ideographs; real UTF-16 text of any script
+  // has few units made of two printable ASCII bytes.
+  if (2 * asciiPairs > units) {
     return {};
+  }
+  if (surrogates) {
+    tally = TallyWithSurrogates(block, units);
+    if (!IsLong(block, 2 * units, tally.characters)) {
+      return {};
+    }
   }
   return {tally.IsText(), tally.TextCharacters(), 2 * units};
 }
