@@ -165,6 +165,9 @@ Judged JudgeUtf16(RawTextBlock block) {
 
 std::optional<PlainTextReading> FindPlainTextReading(RawTextBlock block) {
   const Judged oneByte = JudgeWindows1252(block);
+  if (oneByte.text && oneByte.textCharacters >= kRawTextBlockSize / 2) {
+    return PlainTextReading{PlainTextReading::Encoding::kWindows1252, oneByte.byteCount};  // UTF-16 cannot have more
+  }
   const Judged wide = JudgeUtf16(block);
   if (wide.text && (!oneByte.text || wide.textCharacters > oneByte.textCharacters)) {
     return PlainTextReading{PlainTextReading::Encoding::kUtf16, wide.byteCount};
