@@ -521,7 +521,8 @@ void CollectPrintableRuns(WorkCopy& copy) {
 
 namespace {
 
-// Appends the text of one block; a cleaned or collected copy holds bytes below 128 only, so its
+// Appends the text of one block: a block that is plainly text gives its reading, any other is
+// judged by its bytes. There a cleaned or collected copy holds bytes below 128 only, so its
 // one-byte reading is its bytes as they are.
 void AppendBlockText(RawTextBlock block, int flag, std::string& out) {
   if (IsUniformBlock(block)) {
