@@ -87,10 +87,10 @@ Judged JudgeWindows1252(RawTextBlock block) {
     }
     return table;
   }();
-  const void* zero = std::memchr(block.data(), 0, block.size());
+  const auto* zero =
+      static_cast<const std::uint8_t*>(std::memchr(block.data(), 0, block.size()));
   const std::size_t span =
-      zero == nullptr ? block.size()
-                      : static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - block.data());
+      zero == nullptr ? block.size() : static_cast<std::size_t>(zero - block.data());
   if (!IsLong(block, span, span)) {
     return {};
   }
@@ -165,8 +165,9 @@ Judged JudgeUtf16(RawTextBlock block) {
 
 std::optional<PlainTextReading> FindPlainTextReading(RawTextBlock block) {
   const Judged oneByte = JudgeWindows1252(block);
+  // No UTF-16 reading has more characters than the block has units.
   if (oneByte.text && oneByte.textCharacters >= kRawTextBlockSize / 2) {
-    return PlainTextReading{PlainTextReading::Encoding::kWindows1252, oneByte.byteCount};  // UTF-16 cannot have more
+    return PlainTextReading{PlainTextReading::Encoding::kWindows1252, oneByte.byteCount};
   }
   const Judged wide = JudgeUtf16(block);
   if (wide.text && (!oneByte.text || wide.textCharacters > oneByte.textCharacters)) {

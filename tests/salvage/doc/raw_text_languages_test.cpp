@@ -137,8 +137,8 @@ std::vector<TextBlockCase> TextBlocks() {
       const std::string full = Prefix(p, wide, kRawTextBlockSize);
       cases.push_back({p.language + encoding + " block", BlockOf(Encoded(full, wide)), full});
       const std::string sentence = Prefix(p, wide, 60);
-      cases.push_back(
-          {p.language + encoding + " sentence and padding", BlockOf(Encoded(sentence, wide)), sentence});
+      cases.push_back({p.language + encoding + " sentence and padding",
+                       BlockOf(Encoded(sentence, wide)), sentence});
     }
   }
   return cases;
@@ -150,6 +150,13 @@ TEST(RawTextOfLanguages, ATextBlockGivesItsWholeTextUnderBothFlags) {
     EXPECT_EQ(ExtractBlockText(c.block, 0), c.text);
     EXPECT_EQ(ExtractBlockText(c.block, 1), c.text);
   }
+}
+
+// Followed by nothing but zeros, a text of 16 characters is long enough to be taken whole; a
+// shorter one keeps the byte rules, where the packed reading counts the quote twice and wins.
+TEST(RawTextOfLanguages, AShortTextBeforeTheZerosOfABlockNeedsSixteenCharacters) {
+  EXPECT_EQ(ExtractBlockText(BlockOf(Utf16Le("It’s a rainy day")), 0), "It’s a rainy day");
+  EXPECT_EQ(ExtractBlockText(BlockOf(Utf16Le("It’s a rainy da")), 0), "It  s a rainy da");
 }
 
 TEST(RawTextOfLanguages, ControlsOfOneByteTextAreCleanedAndItsLettersKept) {
@@ -226,7 +233,8 @@ Block RandomBlock(unsigned seed) {
 Block Mixed(std::string_view textBytes, std::size_t offset, const Block& binary) {
   Block block{};
   std::copy_n(textBytes.begin(), offset, block.begin());
-  std::copy_n(binary.begin(), block.size() - offset, block.begin() + static_cast<std::ptrdiff_t>(offset));
+  std::copy_n(binary.begin(), block.size() - offset,
+              block.begin() + static_cast<std::ptrdiff_t>(offset));
   return block;
 }
 
@@ -405,7 +413,8 @@ std::string MakeDocument(const Paragraph& p) {
   file.SetSectorInt32(0, 0, kFatSectorMark);
   file.SetSectorInt32(0, 1, kEndOfChain);
   for (std::int32_t s = 2; s < 2 + streamSectors; ++s) {
-    file.SetSectorInt32(0, static_cast<std::uint32_t>(s), s + 1 < 2 + streamSectors ? s + 1 : kEndOfChain);
+    const std::int32_t next = s + 1 < 2 + streamSectors ? s + 1 : kEndOfChain;
+    file.SetSectorInt32(0, static_cast<std::uint32_t>(s), next);
   }
   const std::size_t directory = testing::CompoundFileBuilder::OffsetOf(1);
   file.SetDirectoryEntry(directory, "Root Entry", 5, kEndOfChain);
