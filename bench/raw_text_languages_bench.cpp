@@ -8,10 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "peak_memory.h"
-#include "platform/file.h"
-#include "platform/file_system.h"
 #include "platform/text_encoding.h"
+#include "raw_text_sweep.h"
 #include "salvage/doc/doc_repair.h"
 #include "salvage/doc/raw_text_extraction.h"
 
@@ -58,29 +56,8 @@ std::vector<std::vector<std::uint8_t>> EuropeanBlocks() {
 void BM_ExtractRawTextOfEuropeanText(benchmark::State& state) {
   const std::int64_t bytes = state.range(0) << 20;
   CDocRepair engine;
-  const std::string path = GetDocScratchFolder() + "european input";
-  {
-    const std::vector<std::vector<std::uint8_t>> blocks = EuropeanBlocks();
-    platform::File file;
-    file.Open(path, platform::OpenMode::kCreateReadWrite);
-    for (std::int64_t written = 0, k = 0; written < bytes; written += kRawTextBlockSize, ++k) {
-      const std::vector<std::uint8_t>& block = blocks[static_cast<std::size_t>(k) % blocks.size()];
-      file.Write(block.data(), block.size());
-    }
-  }
-  engine.sourceFile.Open(path, platform::OpenMode::kRead);
-  engine.fileLength = static_cast<std::uint32_t>(engine.sourceFile.Length());
-  std::int64_t peakKib = 0;
-  for (auto _ : state) {
-    ResetPeakMemory();
-    const std::string text = engine.ExtractRawText(static_cast<int>(state.range(1)));
-    state.PauseTiming();
-    peakKib = PeakMemoryKib();
-    platform::RemoveFile(text);
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(state.iterations() * bytes);
-  state.counters["peak_kib"] = static_cast<double>(peakKib);
+  OpenRepeatedBlocks(engine, GetDocScratchFolder() + "european input", EuropeanBlocks(), bytes);
+  TimeRawTextSweep(state, engine, static_cast<int>(state.range(1)), bytes);
 }
 BENCHMARK(BM_ExtractRawTextOfEuropeanText)
     ->ArgNames({"mib", "flag"})
