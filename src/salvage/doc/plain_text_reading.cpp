@@ -1,8 +1,13 @@
 #include "salvage/doc/plain_text_reading.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/character_kind.h"
 #include "platform/text_encoding.h"
@@ -105,8 +110,6 @@ char16_t UnitAt(RawTextBlock block, std::size_t index) {
   return static_cast<char16_t>(block[2 * index] | (block[2 * index + 1] << 8));
 }
 
-bool IsPrintableAscii(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
-
 bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
@@ -127,30 +130,68 @@ Tally TallyWithSurrogates(RawTextBlock block, std::size_t units) {
   return tally;
 }
 
-Judged JudgeUtf16(RawTextBlock block) {
-  constexpr std::size_t kUnits = kRawTextBlockSize / 2;
+// The units before the first zero unit, and how many of them are two printable ASCII bytes.
+struct UnitScan {
   std::size_t units = 0;
-  while (units < kUnits && UnitAt(block, units) != 0) {
-    ++units;
+  std::size_t asciiPairs = 0;
+};
+
+UnitScan ScanUnits(RawTextBlock block) {
+  constexpr std::size_t kUnits = kRawTextBlockSize / 2;
+  UnitScan scan;
+#if defined(__SSE2__)
+  // Eight units at a time: bit 2k of each mask stands for the low byte of unit k, bit 2k + 1 for
+  // its high byte.
+  const __m128i zero = _mm_setzero_si128();
+  // Moved by 0x60, the bytes 0x20 to 0x7E are the lowest signed values, up to 0xDE.
+  const __m128i toSigned = _mm_set1_epi8(static_cast<char>(0x60));
+  const __m128i printableLimit = _mm_set1_epi8(static_cast<char>(0x7F + 0x60));
+  for (std::size_t at = 0; at < kRawTextBlockSize; at += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.data() + at));
+    auto zeroUnits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, zero)));
+    const auto printable = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmplt_epi8(_mm_add_epi8(chunk, toSigned), printableLimit)));
+    unsigned pairs = printable & (printable >> 1) & 0x5555u;
+    if (zeroUnits != 0) {
+      const auto before = static_cast<unsigned>(std::countr_zero(zeroUnits));
+      pairs &= (1u << before) - 1;
+      scan.asciiPairs += static_cast<std::size_t>(std::popcount(pairs));
+      scan.units = (at + before) / 2;
+      return scan;
+    }
+    scan.asciiPairs += static_cast<std::size_t>(std::popcount(pairs));
   }
+  scan.units = kUnits;
+#else
+  const auto IsPrintableAscii = [](std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; };
+  while (scan.units < kUnits && UnitAt(block, scan.units) != 0) {
+    scan.asciiPairs +=
+        IsPrintableAscii(block[2 * scan.units]) & IsPrintableAscii(block[2 * scan.units + 1]);
+    ++scan.units;
+  }
+#endif
+  return scan;
+}
+
+Judged JudgeUtf16(RawTextBlock block) {
+  const UnitScan scan = ScanUnits(block);
+  const std::size_t units = scan.units;
   // A pair of surrogates is one character, so a reading has at most as many characters as units.
   if (!IsLong(block, 2 * units, units)) {
+    return {};
+  }
+  // One-byte text taken two bytes at a time reads as ideographs; real UTF-16 text of any script
+  // has few units made of two printable ASCII bytes.
+  if (2 * scan.asciiPairs > units) {
     return {};
   }
   const auto& kinds = platform::BasicPlaneKinds();
   Tally tally{units, 0};
   bool surrogates = false;
-  std::size_t asciiPairs = 0;
   for (std::size_t i = 0; i < units; ++i) {
     const char16_t unit = UnitAt(block, i);
     tally.sums += kTallyOfKind[static_cast<std::size_t>(kinds[unit])];
     surrogates |= IsSurrogate(unit);
-    asciiPairs += IsPrintableAscii(block[2 * i]) && IsPrintableAscii(block[2 * i + 1]) ? 1 : 0;
-  }
-  // One-byte text taken two bytes at a time reads as ideographs; real UTF-16 text of any script
-  // has few units made of two printable ASCII bytes.
-  if (2 * asciiPairs > units) {
-    return {};
   }
   if (surrogates) {
     tally = TallyWithSurrogates(block, units);
