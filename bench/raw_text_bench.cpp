@@ -10,6 +10,7 @@
 #include "peak_memory.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "raw_text_sweep.h"
 #include "salvage/doc/doc_repair.h"
 
 namespace wexolt::bench {
@@ -51,17 +52,7 @@ void BM_ExtractRawText(benchmark::State& state) {
   const std::int64_t bytes = state.range(0) << 20;
   CDocRepair engine;
   OpenInput input(engine, bytes);
-  std::int64_t peakKib = 0;
-  for (auto _ : state) {
-    ResetPeakMemory();
-    const std::string text = engine.ExtractRawText(static_cast<int>(state.range(1)));
-    state.PauseTiming();
-    peakKib = PeakMemoryKib();
-    platform::RemoveFile(text);
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(state.iterations() * bytes);
-  state.counters["peak_kib"] = static_cast<double>(peakKib);
+  TimeRawTextSweep(state, engine, static_cast<int>(state.range(1)), bytes);
 }
 BENCHMARK(BM_ExtractRawText)
     ->ArgsProduct({{8, 64, 256}, {0, 1}})

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file.h"
-#include "platform/file_system.h"
+#include "raw_text_sweep.h"
 #include "salvage/doc/doc_repair.h"
 #include "salvage/doc/raw_text_extraction.h"
 
@@ -32,24 +31,8 @@ void BM_ExtractRawTextOfUnkeptRuns(benchmark::State& state) {
   const bool wide = state.range(0) != 0;
   const std::int64_t bytes = state.range(1) << 20;
   CDocRepair engine;
-  const std::string path = GetDocScratchFolder() + "runs input";
-  {
-    const std::vector<std::uint8_t> block = UnkeptRunsBlock(wide);
-    platform::File file;
-    file.Open(path, platform::OpenMode::kCreateReadWrite);
-    for (std::int64_t written = 0; written < bytes; written += kRawTextBlockSize) {
-      file.Write(block.data(), block.size());
-    }
-  }
-  engine.sourceFile.Open(path, platform::OpenMode::kRead);
-  engine.fileLength = static_cast<std::uint32_t>(engine.sourceFile.Length());
-  for (auto _ : state) {
-    const std::string text = engine.ExtractRawText(1);
-    state.PauseTiming();
-    platform::RemoveFile(text);
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(state.iterations() * bytes);
+  OpenRepeatedBlocks(engine, GetDocScratchFolder() + "runs input", {UnkeptRunsBlock(wide)}, bytes);
+  TimeRawTextSweep(state, engine, 1, bytes);
 }
 BENCHMARK(BM_ExtractRawTextOfUnkeptRuns)
     ->ArgNames({"wide", "mib"})

@@ -21,6 +21,8 @@ packages=(
   libminizip-dev
   zlib1g-dev
   unzip
+  # `strings`, which the raw-text tests use to list the words a file plainly holds.
+  binutils
   clang-14
   clang
   libclang-rt-14-dev

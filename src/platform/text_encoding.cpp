@@ -32,10 +32,6 @@ bool InHighControls(std::uint8_t byte) {
   return byte >= kFirstTableByte && byte < kFirstTableByte + kWindows1252HighControls.size();
 }
 
-char32_t Windows1252CodePoint(std::uint8_t byte) {
-  return InHighControls(byte) ? kWindows1252HighControls[byte - kFirstTableByte] : byte;
-}
-
 std::optional<char> Windows1252Byte(char32_t codePoint) {
   if (codePoint <= 0xFF && !InHighControls(static_cast<std::uint8_t>(codePoint))) {
     return static_cast<char>(codePoint);
@@ -105,31 +101,47 @@ char32_t CombineSurrogates(char32_t high, char32_t low) {
   return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
 }
 
-}  // namespace
-
-void AppendUtf8(std::string& text, char32_t codePoint) {
+// Writes the UTF-8 form of a code point at out and returns its length; surrogates and values
+// above U+10FFFF are written as U+FFFD.
+std::size_t EncodeUtf8(char32_t codePoint, char* out) {
   static constexpr std::array<std::uint8_t, 5> kLeadMarker = {0, 0x00, 0xC0, 0xE0, 0xF0};
   if (IsSurrogate(codePoint) || codePoint > kLastCodePoint) codePoint = kReplacementCharacter;
   const std::size_t length = Utf8Length(codePoint);
-  std::array<char, 4> encoded{};
   for (std::size_t i = length - 1; i > 0; --i) {
-    encoded[i] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    out[i] = static_cast<char>(0x80 | (codePoint & 0x3F));
     codePoint >>= 6;
   }
-  encoded[0] = static_cast<char>(kLeadMarker[length] | codePoint);
-  text.append(encoded.data(), length);
+  out[0] = static_cast<char>(kLeadMarker[length] | codePoint);
+  return length;
+}
+
+constexpr std::size_t kLongestUtf8 = 4;
+constexpr std::size_t kLongestWindows1252InUtf8 = 3;  // the code page's signs above U+07FF
+constexpr std::size_t kLongestUnitInUtf8 = 3;
+
+}  // namespace
+
+char32_t Windows1252CodePoint(std::uint8_t byte) {
+  return InHighControls(byte) ? kWindows1252HighControls[byte - kFirstTableByte] : byte;
+}
+
+void AppendUtf8(std::string& text, char32_t codePoint) {
+  std::array<char, kLongestUtf8> encoded{};
+  text.append(encoded.data(), EncodeUtf8(codePoint, encoded.data()));
 }
 
 std::string Windows1252ToUtf8(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
+  // Written in place into room for the longest form of every byte, then cut to what was written.
+  std::string text(kLongestWindows1252InUtf8 * bytes.size(), '\0');
+  char* out = text.data();
   for (const char byte : bytes) {
     if (ByteOf(byte) < 0x80) {
-      text += byte;  // ASCII is the same in both
+      *out++ = byte;  // ASCII is the same in both
     } else {
-      AppendUtf8(text, Windows1252CodePoint(ByteOf(byte)));
+      out += EncodeUtf8(Windows1252CodePoint(ByteOf(byte)), out);
     }
   }
+  text.resize(static_cast<std::size_t>(out - text.data()));
   return text;
 }
 
@@ -177,20 +189,22 @@ std::string Utf16LeToUtf8(const std::uint8_t* bytes, std::size_t count) {
   std::string text;
   if (bytes == nullptr) return text;
   const std::size_t unitCount = count / 2;  // an odd last byte is half a unit: dropped
-  text.reserve(unitCount);
+  // A unit gives at most three bytes, and a pair of units four.
+  text.resize(kLongestUnitInUtf8 * unitCount);
+  char* out = text.data();
   for (std::size_t i = 0; i < unitCount; ++i) {
     const char16_t unit = Utf16LeUnitAt(bytes, i);
-    const bool pairFollows = IsHighSurrogate(unit) && i + 1 < unitCount &&
-                             IsLowSurrogate(Utf16LeUnitAt(bytes, i + 1));
     if (unit < 0x80) {
-      text += static_cast<char>(unit);  // ASCII is one byte of UTF-8
-    } else if (pairFollows) {
+      *out++ = static_cast<char>(unit);  // ASCII is one byte of UTF-8
+    } else if (IsHighSurrogate(unit) && i + 1 < unitCount &&
+               IsLowSurrogate(Utf16LeUnitAt(bytes, i + 1))) {
       ++i;
-      AppendUtf8(text, CombineSurrogates(unit, Utf16LeUnitAt(bytes, i)));
+      out += EncodeUtf8(CombineSurrogates(unit, Utf16LeUnitAt(bytes, i)), out);
     } else {
-      AppendUtf8(text, unit);  // a lone surrogate comes out as U+FFFD
+      out += EncodeUtf8(unit, out);  // a lone surrogate comes out as U+FFFD
     }
   }
+  text.resize(static_cast<std::size_t>(out - text.data()));
   return text;
 }
 

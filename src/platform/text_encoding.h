@@ -10,6 +10,10 @@ namespace wexolt::platform {
 // Appends the UTF-8 form of a code point; surrogates and values above U+10FFFF become U+FFFD.
 void AppendUtf8(std::string& text, char32_t codePoint);
 
+// The code point of a Windows-1252 byte; the five bytes the code page leaves undefined give the C1
+// controls of the same value.
+char32_t Windows1252CodePoint(std::uint8_t byte);
+
 // Windows-1252 bytes (the code page zip entry names and one-byte texts use) as UTF-8. The five
 // positions the code page leaves undefined map to the C1 controls of the same value.
 std::string Windows1252ToUtf8(std::string_view bytes);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -12,9 +13,11 @@
 #endif
 
 #include "platform/automation/report_windows.h"
+#include "platform/character_kind.h"
 #include "platform/stream_window.h"
 #include "platform/text_encoding.h"
 #include "salvage/doc/doc_repair.h"
+#include "salvage/doc/plain_text_reading.h"
 
 namespace wexolt {
 
@@ -155,6 +158,57 @@ constexpr bool StaysInText(std::uint8_t byte) {
 constexpr bool StaysInRun(std::uint8_t byte) {
   return byte == kBell || byte == kTab || byte == kLineFeed || byte == kCarriageReturn ||
          byte == kSpace;
+}
+
+// How each byte of a copy is rewritten, the bell aside: kept, or a space.
+using CleaningTable = std::array<std::uint8_t, 256>;
+
+CleaningTable MakeCleaningTable(bool keepAboveAscii) {
+  CleaningTable table{};
+  for (std::size_t byte = 0; byte < table.size(); ++byte) {
+    const auto value = static_cast<std::uint8_t>(byte);
+    const bool textAboveAscii =
+        value > kLastPrintable && platform::KindOfCharacter(platform::Windows1252CodePoint(value)) !=
+                                      platform::CharacterKind::kNotText;
+    const bool kept = StaysInText(value) || value == kBell || (keepAboveAscii && textAboveAscii);
+    table[byte] = kept ? value : kSpace;
+  }
+  return table;
+}
+
+// Controls and every byte above 126 become spaces.
+const CleaningTable& AsciiCleaning() {
+  static const CleaningTable table = MakeCleaningTable(false);
+  return table;
+}
+
+// Controls become spaces; the letters and signs of the code page above 126 stay.
+const CleaningTable& Windows1252Cleaning() {
+  static const CleaningTable table = MakeCleaningTable(true);
+  return table;
+}
+
+// Rewrites every byte by the table, then the bells from the left, since a bell pair is judged by
+// the byte after the first bell as it was.
+void CleanControls(WorkCopy& copy, const CleaningTable& table) {
+  const bool hasBell = std::memchr(copy.data(), kBell, kRawTextBlockSize) != nullptr;
+  for (std::size_t i = 0; i < kRawTextBlockSize; ++i) {
+    copy[i] = table[copy[i]];
+  }
+  if (!hasBell) {
+    return;
+  }
+  for (std::size_t i = 0; i < kRawTextBlockSize; ++i) {
+    if (copy[i] == kBell) {
+      // At the last byte the one after it is the first zero past the block.
+      if (copy[i + 1] == kBell) {
+        copy[i] = kLineFeed;
+        ++i;  // the second 7 stays as it is
+      } else {
+        copy[i] = kTab;
+      }
+    }
+  }
 }
 
 // Removes every occurrence of part in one pass from left to right.
@@ -415,35 +469,7 @@ void CleanControlBytes(WorkCopy& copy) {
   if (IsUniformBlock(BlockOf(copy))) {
     return;
   }
-  // Every byte but the bell by a table; the bells after, from the left, since a bell pair is
-  // judged by the byte after the first bell as it was.
-  static constexpr std::array<std::uint8_t, 256> kCleaned = [] {
-    std::array<std::uint8_t, 256> table{};
-    for (std::size_t byte = 0; byte < table.size(); ++byte) {
-      const auto value = static_cast<std::uint8_t>(byte);
-      table[byte] = StaysInText(value) || value == kBell ? value : kSpace;
-    }
-    return table;
-  }();
-  const bool hasBell =
-      std::memchr(copy.data(), kBell, kRawTextBlockSize) != nullptr;
-  for (std::size_t i = 0; i < kRawTextBlockSize; ++i) {
-    copy[i] = kCleaned[copy[i]];
-  }
-  if (!hasBell) {
-    return;
-  }
-  for (std::size_t i = 0; i < kRawTextBlockSize; ++i) {
-    if (copy[i] == kBell) {
-      // At the last byte the one after it is the first zero past the block.
-      if (copy[i + 1] == kBell) {
-        copy[i] = kLineFeed;
-        ++i;  // the second 7 stays as it is
-      } else {
-        copy[i] = kTab;
-      }
-    }
-  }
+  CleanControls(copy, AsciiCleaning());
 }
 
 std::string ReadBlockPrefixText(RawTextBlock block) { return PackedReading(block); }
@@ -495,13 +521,25 @@ void CollectPrintableRuns(WorkCopy& copy) {
 
 namespace {
 
-// Appends the text of one block; a cleaned or collected copy holds bytes below 128 only, so its
+// Appends the text of one block: a block that is plainly text gives its reading, any other is
+// judged by its bytes. There a cleaned or collected copy holds bytes below 128 only, so its
 // one-byte reading is its bytes as they are.
 void AppendBlockText(RawTextBlock block, int flag, std::string& out) {
   if (IsUniformBlock(block)) {
     return;
   }
   WorkCopy copy = MakeWorkCopy(block);
+  if (const std::optional<PlainTextReading> reading = FindPlainTextReading(block)) {
+    if (reading->encoding == PlainTextReading::Encoding::kUtf16) {
+      out += platform::Utf16LeToUtf8(copy.data(), reading->byteCount);
+    } else {
+      CleanControls(copy, Windows1252Cleaning());
+      out += platform::Windows1252ToUtf8(
+          std::string_view(reinterpret_cast<const char*>(copy.data()), reading->byteCount));
+    }
+    return;
+  }
+  // Neither reading is plainly text: the block is judged by its bytes.
   if (IsBinaryBlock(block)) {
     if (flag == 0) {
       return;
