@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/file.h"
+
+namespace wexolt {
+
+// Words are runs of letters and digits at least this long.
+inline constexpr std::size_t kShortestCheckedWord = 4;
+// Words of a saved document, from its start, looked for in the input: enough to judge it, and the
+// cost of a check stays one read of the input whatever the document holds.
+inline constexpr std::size_t kCheckedWordLimit = 4096;
+
+// Whether the text that the word processor read from a document it saved for this binary input
+// shares enough of its words with the raw text of the input (the text blocks of its bytes): at
+// least a quarter of them, counted as often as they occur. A text without words to judge by
+// passes.
+bool SharesWordsWithRawText(std::string_view savedText, platform::File& source,
+                            std::uint64_t sourceLength);
+
+}  // namespace wexolt
