@@ -129,7 +129,8 @@ bool SharesWordsWithRawText(std::string_view savedText, platform::File& source,
   std::size_t found = 0;
   const auto enoughFound = [&] { return 4 * found >= total; };
 
-  // The raw text block by block, in the windows every read of the input takes.
+  // The raw text block by block, in the windows every read of the input takes. The printable runs
+  // of binary blocks count too: a short document's text may share a block with its binary data.
   std::vector<std::uint8_t> window(platform::kStreamWindow);
   WordReader rawWords;
   const auto find = [&](const std::string& word) {
@@ -145,7 +146,7 @@ bool SharesWordsWithRawText(std::string_view savedText, platform::File& source,
         std::min<std::uint64_t>(window.size(), sourceLength - offset));
     const std::size_t read = source.ReadAt(offset, window.data(), count);
     for (std::size_t block = 0; block + kRawTextBlockSize <= read; block += kRawTextBlockSize) {
-      rawWords.Feed(ExtractBlockText(RawTextBlock(window.data() + block, kRawTextBlockSize), 0),
+      rawWords.Feed(ExtractBlockText(RawTextBlock(window.data() + block, kRawTextBlockSize), 1),
                     find);
     }
   }

@@ -14,7 +14,7 @@ inline constexpr std::size_t kShortestCheckedWord = 4;
 inline constexpr std::size_t kCheckedWordLimit = 4096;
 
 // Whether the text that the word processor read from a document it saved for this binary input
-// shares enough of its words with the raw text of the input (the text blocks of its bytes): at
+// shares enough of its words with the raw text of the input (what its blocks hold as text): at
 // least a quarter of them, counted as often as they occur. A text without words to judge by
 // passes.
 bool SharesWordsWithRawText(std::string_view savedText, platform::File& source,

@@ -1,0 +1,85 @@
+#include "salvage/doc/saved_text_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/file.h"
+#include "support/scratch_folder.h"
+
+namespace wexolt {
+namespace {
+
+// An input whose raw text is the given one-byte text, in a text block, followed by a block of
+// binary data that holds no words.
+std::string InputWithText(const std::string& cp1252Text) {
+  std::string bytes = cp1252Text;
+  bytes.resize(512, ' ');
+  for (int i = 0; i < 512; ++i) {
+    bytes += static_cast<char>(0xB1 + i % 16);
+  }
+  return bytes;
+}
+
+bool Judge(const std::string& savedText, const std::string& input) {
+  testing::ScratchFolder folder;
+  const std::string path = folder / "input.doc";
+  testing::WriteFileBytes(path, input);
+  platform::File file;
+  EXPECT_TRUE(file.Open(path, platform::OpenMode::kRead));
+  return SharesWordsWithRawText(savedText, file, input.size());
+}
+
+TEST(SavedTextCheck, KeepsTextFromTheInputAndTurnsDownTextThatIsNotInIt) {
+  const std::string input =
+      InputWithText("Update of the quarterly report. The lighthouse keeper wrote a r\xE9sum\xE9 "
+                    "about the caf\xE9 near the harbour.");
+  const struct {
+    const char* what;
+    std::string savedText;
+    bool kept;
+  } cases[] = {
+      {"the input's own text", "Update of the quarterly report. The lighthouse keeper", true},
+      {"accents and capitals as the word processor gives them",
+       "R\xC3\x89SUM\xC3\x89 about the CAF\xC3\x89 near the harbour", true},
+      {"a character after each character", "U1p1d1a1t1e1 1o1f1 1t1h1e1 1q1u1a1r1t1e1r1l1y1", false},
+      {"words that are not in the file", "Completely different sentences written elsewhere",
+       false},
+      // Counted as often as they occur: one real word among three invented ones.
+      {"a quarter of the words shared is enough", "harbour zzzz yyyy xxxx", true},
+      {"less than a quarter is not", "harbour zzzz yyyy xxxx wwww", false},
+      {"a word seen often weighs as often", "harbour harbour zzzz yyyy xxxx wwww", true},
+      {"no word of four letters leaves nothing to judge", "a b 12 of the", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Judge(c.savedText, input), c.kept) << c.what;
+  }
+}
+
+TEST(SavedTextCheck, FindsWordsInUtf16TextAndAcrossBlocks) {
+  // "lighthouse" in UTF-16 in the first block; "harbour" split by the block boundary.
+  std::string input;
+  for (const char c : std::string("lighthouse keeper")) {
+    input += c;
+    input += '\0';
+  }
+  input.resize(512 - 3, ' ');
+  input += "harbour quay";
+  input.resize(1024, ' ');
+  EXPECT_TRUE(Judge("lighthouse harbour", input));
+  EXPECT_FALSE(Judge("lighthouse harbour", std::string(1024, ' ')));
+}
+
+TEST(SavedTextCheck, ReadsNothingBeyondTheLengthItIsGiven) {
+  const std::string input = InputWithText("lighthouse keeper harbour");
+  testing::ScratchFolder folder;
+  const std::string path = folder / "input.doc";
+  testing::WriteFileBytes(path, input);
+  platform::File file;
+  ASSERT_TRUE(file.Open(path, platform::OpenMode::kRead));
+  EXPECT_FALSE(SharesWordsWithRawText("lighthouse keeper harbour", file, 100));
+  EXPECT_TRUE(SharesWordsWithRawText("lighthouse keeper harbour", file, 512));
+}
+
+}  // namespace
+}  // namespace wexolt
