@@ -52,6 +52,7 @@ class WordReader {
       if (IsWordCharacter(c)) {
         platform::AppendUtf8(word_, Folded(c));
         ++length_;
+        hasLetter_ = hasLetter_ || c > '9';
         continue;
       }
       Finish(visit);
@@ -60,11 +61,13 @@ class WordReader {
 
   template <typename Visit>
   void Finish(Visit&& visit) {
-    if (length_ >= kShortestCheckedWord) {
+    // Numbers say little: tables and binary data are full of them.
+    if (length_ >= kShortestCheckedWord && hasLetter_) {
       visit(word_);
     }
     word_.clear();
     length_ = 0;
+    hasLetter_ = false;
   }
 
  private:
@@ -105,7 +108,29 @@ class WordReader {
 
   std::string word_;
   std::size_t length_ = 0;
+  bool hasLetter_ = false;
 };
+
+// Hands each word of the input's raw text to visit, block by block in the windows every read of
+// the input takes, until done says so. The printable runs of binary blocks count too: a short
+// document's text may share a block with its binary data.
+template <typename Visit, typename Done>
+void ForEachRawTextWord(platform::File& source, std::uint64_t sourceLength, Visit&& visit,
+                        Done&& done) {
+  std::vector<std::uint8_t> window(platform::kStreamWindow);
+  WordReader words;
+  for (std::uint64_t offset = 0; offset + kRawTextBlockSize <= sourceLength && !done();
+       offset += window.size()) {
+    const auto count = static_cast<std::size_t>(
+        std::min<std::uint64_t>(window.size(), sourceLength - offset));
+    const std::size_t read = source.ReadAt(offset, window.data(), count);
+    for (std::size_t block = 0; block + kRawTextBlockSize <= read; block += kRawTextBlockSize) {
+      words.Feed(ExtractBlockText(RawTextBlock(window.data() + block, kRawTextBlockSize), 1),
+                 visit);
+    }
+  }
+  words.Finish(visit);
+}
 
 }  // namespace
 
@@ -123,34 +148,27 @@ bool SharesWordsWithRawText(std::string_view savedText, platform::File& source,
   };
   savedWords.Feed(savedText, collect);
   savedWords.Finish(collect);
+
+  // A text without words holds none of the input's, unless the input has none either.
   if (total == 0) {
-    return true;
+    bool rawTextHasWords = false;
+    ForEachRawTextWord(
+        source, sourceLength, [&](const std::string&) { rawTextHasWords = true; },
+        [&] { return rawTextHasWords; });
+    return !rawTextHasWords;
   }
   std::size_t found = 0;
   const auto enoughFound = [&] { return 4 * found >= total; };
-
-  // The raw text block by block, in the windows every read of the input takes. The printable runs
-  // of binary blocks count too: a short document's text may share a block with its binary data.
-  std::vector<std::uint8_t> window(platform::kStreamWindow);
-  WordReader rawWords;
-  const auto find = [&](const std::string& word) {
-    const auto entry = sought.find(word);
-    if (entry != sought.end()) {
-      found += entry->second;
-      sought.erase(entry);
-    }
-  };
-  for (std::uint64_t offset = 0; offset + kRawTextBlockSize <= sourceLength && !enoughFound();
-       offset += window.size()) {
-    const auto count = static_cast<std::size_t>(
-        std::min<std::uint64_t>(window.size(), sourceLength - offset));
-    const std::size_t read = source.ReadAt(offset, window.data(), count);
-    for (std::size_t block = 0; block + kRawTextBlockSize <= read; block += kRawTextBlockSize) {
-      rawWords.Feed(ExtractBlockText(RawTextBlock(window.data() + block, kRawTextBlockSize), 1),
-                    find);
-    }
-  }
-  rawWords.Finish(find);
+  ForEachRawTextWord(
+      source, sourceLength,
+      [&](const std::string& word) {
+        const auto entry = sought.find(word);
+        if (entry != sought.end()) {
+          found += entry->second;
+          sought.erase(entry);
+        }
+      },
+      enoughFound);
   return enoughFound();
 }
 

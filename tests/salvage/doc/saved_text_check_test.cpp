@@ -49,7 +49,8 @@ TEST(SavedTextCheck, KeepsTextFromTheInputAndTurnsDownTextThatIsNotInIt) {
       {"a quarter of the words shared is enough", "harbour zzzz yyyy xxxx", true},
       {"less than a quarter is not", "harbour zzzz yyyy xxxx wwww", false},
       {"a word seen often weighs as often", "harbour harbour zzzz yyyy xxxx wwww", true},
-      {"no word of four letters leaves nothing to judge", "a b 12 of the", true},
+      {"numbers are no words", "harbour 22222222 33333333 44444444", true},
+      {"a text without words holds none of the input's", "\xEF\xBF\xBE 111 1 2 2 3 \xC2\xA4", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Judge(c.savedText, input), c.kept) << c.what;
@@ -68,6 +69,8 @@ TEST(SavedTextCheck, FindsWordsInUtf16TextAndAcrossBlocks) {
   input.resize(1024, ' ');
   EXPECT_TRUE(Judge("lighthouse harbour", input));
   EXPECT_FALSE(Judge("lighthouse harbour", std::string(1024, ' ')));
+  // An input without words of its own gives nothing to hold a text without words against.
+  EXPECT_TRUE(Judge("12 of 34", "12 of 34" + std::string(1016, ' ')));
 }
 
 TEST(SavedTextCheck, ReadsNothingBeyondTheLengthItIsGiven) {
