@@ -149,7 +149,13 @@ bool SharesWordsWithRawText(std::string_view savedText, platform::File& source,
   savedWords.Feed(savedText, collect);
   savedWords.Finish(collect);
 
-  // A text without words holds none of the input's, unless the input has none either.
+  // A blank text shows nothing that is not in the file: a document of pictures, say. Any other
+  // text without words holds none of the input's, unless the input has none either.
+  const bool blank = std::all_of(savedText.begin(), savedText.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+  if (blank) {
+    return true;
+  }
   if (total == 0) {
     bool rawTextHasWords = false;
     ForEachRawTextWord(

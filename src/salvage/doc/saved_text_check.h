@@ -15,8 +15,8 @@ inline constexpr std::size_t kCheckedWordLimit = 4096;
 
 // Whether the text that the word processor read from a document it saved for this binary input
 // shares enough of its words with the raw text of the input (what its blocks hold as text): at
-// least a quarter of them, counted as often as they occur. A text without words passes only when
-// the raw text has none either.
+// least a quarter of them, counted as often as they occur. A blank text passes; any other text
+// without words passes only when the raw text has none either.
 bool SharesWordsWithRawText(std::string_view savedText, platform::File& source,
                             std::uint64_t sourceLength);
 
