@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/file.h"
@@ -21,13 +23,16 @@ std::string InputWithText(const std::string& cp1252Text) {
   return bytes;
 }
 
-bool Judge(const std::string& savedText, const std::string& input) {
+// The check of the saved text against an input of these bytes, of which the check is told that
+// length bytes (all of them unless given) are the input.
+bool Judge(const std::string& savedText, const std::string& input,
+           std::optional<std::uint64_t> length = std::nullopt) {
   testing::ScratchFolder folder;
   const std::string path = folder / "input.doc";
   testing::WriteFileBytes(path, input);
   platform::File file;
   EXPECT_TRUE(file.Open(path, platform::OpenMode::kRead));
-  return SharesWordsWithRawText(savedText, file, input.size());
+  return SharesWordsWithRawText(savedText, file, length.value_or(input.size()));
 }
 
 TEST(SavedTextCheck, KeepsTextFromTheInputAndTurnsDownTextThatIsNotInIt) {
@@ -76,13 +81,8 @@ TEST(SavedTextCheck, FindsWordsInUtf16TextAndAcrossBlocks) {
 
 TEST(SavedTextCheck, ReadsNothingBeyondTheLengthItIsGiven) {
   const std::string input = InputWithText("lighthouse keeper harbour");
-  testing::ScratchFolder folder;
-  const std::string path = folder / "input.doc";
-  testing::WriteFileBytes(path, input);
-  platform::File file;
-  ASSERT_TRUE(file.Open(path, platform::OpenMode::kRead));
-  EXPECT_FALSE(SharesWordsWithRawText("lighthouse keeper harbour", file, 100));
-  EXPECT_TRUE(SharesWordsWithRawText("lighthouse keeper harbour", file, 512));
+  EXPECT_FALSE(Judge("lighthouse keeper harbour", input, 100));
+  EXPECT_TRUE(Judge("lighthouse keeper harbour", input, 512));
 }
 
 }  // namespace
