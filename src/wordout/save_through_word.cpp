@@ -41,7 +41,7 @@ bool PassesSavedTextCheck(CWordDocument& document,
   std::string text;
   try {
     text = document.GetContent().GetText();
-  } catch (const platform::AutomationError&) {
+  } catch (...) {
     return false;
   }
   return keepSaved(text);

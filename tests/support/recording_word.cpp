@@ -165,7 +165,10 @@ class FakeObject final : public platform::Dispatch,
  public:
   FakeObject(std::shared_ptr<State> state, ObjectKind kind,
              platform::WindowHandle window = platform::kNoWindow, std::string openedPath = {})
-      : state_(std::move(state)), kind_(kind), window_(window), openedPath_(std::move(openedPath)) {}
+      : state_(std::move(state)),
+        kind_(kind),
+        window_(window),
+        openedPath_(std::move(openedPath)) {}
 
   Variant Invoke(DispId id, InvokeKind kind, ResultType result,
                  std::span<const Argument> arguments) override {

@@ -267,7 +267,7 @@ class RangeObject final : public DocumentPart {
       return Variant::Object(std::make_shared<FontObject>(StateRef(), Document(), range_));
     }
     if (id == 0 && kind == InvokeKind::kPropertyGet) {
-      Document();
+      Document();  // raises once the document is closed
       std::string text;
       State().Call([&](const OfficeConnection&) { text = Utf8(range_->getString()); });
       return Variant::Bstr(text);
@@ -434,7 +434,9 @@ class DocumentObject final : public DocumentPart {
     if (id == 41 && kind == InvokeKind::kPropertyGet) {
       const DocumentPointer& document = Document();
       Reference<css::text::XTextRange> body;
-      State().Call([&](const OfficeConnection&) { body.set(document->text->getText(), UNO_QUERY_THROW); });
+      State().Call([&](const OfficeConnection&) {
+        body.set(document->text->getText(), UNO_QUERY_THROW);
+      });
       return Variant::Object(std::make_shared<RangeObject>(StateRef(), document, body));
     }
     if (id == 1105 && kind == InvokeKind::kMethod) {

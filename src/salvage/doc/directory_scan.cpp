@@ -74,7 +74,8 @@ MiniStreams FindMiniStreams(std::span<const std::uint8_t> block, const StreamSta
   for (std::size_t offset = 0; offset + kDirectoryEntrySize <= block.size();
        offset += kDirectoryEntrySize) {
     const std::uint8_t* entry = block.data() + offset;
-    if (mini.rootStart < 0 && entry[compound_file::kEntryTypeOffset] == compound_file::kRootEntryType) {
+    const bool root = entry[compound_file::kEntryTypeOffset] == compound_file::kRootEntryType;
+    if (mini.rootStart < 0 && root) {
       mini.rootStart = StartOf(entry);
     }
     const std::size_t slot = SlotOf(entry);

@@ -19,6 +19,7 @@ namespace wexolt {
 namespace {
 
 constexpr char32_t kNoCharacter = 0xFFFD;
+constexpr std::size_t kLongestWordBytes = 256;
 
 // Letters and digits of the scripts a document may hold; punctuation, symbols and controls part
 // words.
@@ -50,7 +51,10 @@ class WordReader {
     for (std::size_t i = 0; i < text.size();) {
       const char32_t c = Decode(text, &i);
       if (IsWordCharacter(c)) {
-        platform::AppendUtf8(word_, Folded(c));
+        // A run longer than any word is compared by its head, so that memory stays flat.
+        if (word_.size() < kLongestWordBytes) {
+          platform::AppendUtf8(word_, Folded(c));
+        }
         ++length_;
         hasLetter_ = hasLetter_ || c > '9';
         continue;

@@ -56,7 +56,7 @@ TEST(SavedTextCheck, KeepsTextFromTheInputAndTurnsDownTextThatIsNotInIt) {
       {"a word seen often weighs as often", "harbour harbour zzzz yyyy xxxx wwww", true},
       {"numbers are no words", "harbour 22222222 33333333 44444444", true},
       {"a blank text shows nothing that is not in the file", " \r\n\t", true},
-      {"a text without words holds none of the input's", "\xEF\xBF\xBE 111 1 2 2 3 \xC2\xA4", false},
+      {"a text without words holds none of the input's", "\xEF\xBF\xBE 111 2 3 \xC2\xA4", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Judge(c.savedText, input), c.kept) << c.what;
