@@ -47,8 +47,12 @@ bool CDocRepair::ScanDirectory(std::int64_t offset, platform::File& file) {
 bool CDocRepair::RebuildFromStarts(
     StreamStarts starts, const std::function<std::vector<std::uint8_t>()>& readBlock) {
   // A start that gives no copy counts as none, so that two blocks compare by what they would copy.
+  // A small stream's start counts 64-byte sectors, so only a start that lies beyond the file even
+  // as one of those gives none.
   for (std::int32_t& start : starts) {
-    if (start < 0 || compound_file::SectorOffset(start) > fileLength) {
+    if (start < 0 ||
+        std::uint64_t{static_cast<std::uint32_t>(start)} * compound_file::kMiniSectorSize >=
+            fileLength) {
       start = -1;
     }
   }
