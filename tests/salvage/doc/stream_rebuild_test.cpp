@@ -191,8 +191,8 @@ TEST_F(StreamRebuildTest, SmallStreamsAreCopiedOutOfTheMiniStream) {
     std::vector<std::int32_t> miniStreamChain;  // linked in the FAT
     std::vector<std::int32_t> miniStreamSectors;  // as the copy should read them
   } cases[] = {
-      {"the mini stream's chain is followed", {10, 11, 17}, {10, 11, 17}},
-      {"a broken chain goes on with the next sector", {10, 11}, {10, 11, 12}},
+      {"the mini stream's chain is followed", {10, 11, 17, 18}, {10, 11, 17, 18}},
+      {"a broken chain goes on with the next sector", {10, 11}, {10, 11, 12, 13}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -204,6 +204,7 @@ TEST_F(StreamRebuildTest, SmallStreamsAreCopiedOutOfTheMiniStream) {
     Link(c.miniStreamChain);
     if (c.miniStreamChain.size() == 2) {
       engine_.fatEntries[11] = -1;
+      Link({12, 13});
     }
     testing::RecordingWord word(ReadingWord(false));
     const std::size_t block = CompoundFileBuilder::OffsetOf(5);
@@ -212,8 +213,9 @@ TEST_F(StreamRebuildTest, SmallStreamsAreCopiedOutOfTheMiniStream) {
     file_.SetDirectoryEntrySize(block + 128, 4096);
     file_.SetDirectoryEntry(block + 256, "1Table", kStream, 3);
     file_.SetDirectoryEntrySize(block + 256, 300);
-    file_.SetDirectoryEntry(block + 384, "Data", kStream, 9);
-    file_.SetDirectoryEntrySize(block + 384, 900);
+    // Taken as a sector of the file, this start would lie beyond the end.
+    file_.SetDirectoryEntry(block + 384, "Data", kStream, 26);
+    file_.SetDirectoryEntrySize(block + 384, 300);
     Link({0, 1, 2, 3, 4, 6, 7, 8});
 
     EXPECT_FALSE(Scan(static_cast<std::int64_t>(block)));
@@ -230,7 +232,7 @@ TEST_F(StreamRebuildTest, SmallStreamsAreCopiedOutOfTheMiniStream) {
               miniStream.substr(3 * 64, 300) + BlankStream("1Table").substr(300));
     ASSERT_NE(rebuilt.Find("Data"), nullptr);
     EXPECT_EQ(rebuilt.Find("Data")->bytes,
-              miniStream.substr(9 * 64, 900) + BlankStream("Data").substr(900));
+              miniStream.substr(26 * 64, 300) + BlankStream("Data").substr(300));
     // A stream of the cut-off's size or more has sectors of its own.
     ASSERT_NE(rebuilt.Find("WordDocument"), nullptr);
     EXPECT_EQ(rebuilt.Find("WordDocument")->bytes.substr(0, 512 * 8),
