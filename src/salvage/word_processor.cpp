@@ -6,7 +6,9 @@ namespace {
 
 class AbsentWord final : public WordProcessor {
  public:
-  bool SaveDocument(std::string_view, std::string_view, int*) override { return false; }
+  bool SaveDocument(std::string_view, std::string_view, int*, const SavedTextCheck&) override {
+    return false;
+  }
   bool SavePackage(std::string_view, std::string_view, bool* notStarted) override {
     *notStarted = true;
     return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 namespace wexolt {
@@ -10,6 +11,10 @@ namespace wexolt {
 // it to the engines; the engines see nothing of how the word processor is reached.
 class WordProcessor {
  public:
+  // Judges the text the word processor reads from a document it has just saved: false when the
+  // document is not to be kept.
+  using SavedTextCheck = std::function<bool(std::string_view text)>;
+
   WordProcessor() = default;
   virtual ~WordProcessor() = default;
   WordProcessor(const WordProcessor&) = delete;
@@ -17,10 +22,12 @@ class WordProcessor {
 
   // Ends every running word processor, then has one open a binary document with the repair
   // option (its format given as true, and as 3 when that open is refused) and save it under
-  // savePath; *savedCount counts up when a document was saved. False when no word processor
-  // could be started or a call raised; nothing to save is not a failure.
+  // savePath; *savedCount counts up when a document was saved. When keepSaved is given, the
+  // saved document's text goes to it before the document is closed, and a document it turns down
+  // is deleted and counts as a failed save. False when no word processor could be started, a call
+  // raised or the saved document was turned down; nothing to save is not a failure.
   virtual bool SaveDocument(std::string_view openPath, std::string_view savePath,
-                            int* savedCount) = 0;
+                            int* savedCount, const SavedTextCheck& keepSaved) = 0;
 
   // Ends every running word processor, then has one open a package with the repair option and
   // save it under savePath. *notStarted tells whether none could be started. An older word

@@ -11,8 +11,8 @@ namespace wexolt {
 // save_through_word.cpp, its text documents in text_documents.cpp.
 class AutomationWordProcessor final : public WordProcessor {
  public:
-  bool SaveDocument(std::string_view openPath, std::string_view savePath,
-                    int* savedCount) override;
+  bool SaveDocument(std::string_view openPath, std::string_view savePath, int* savedCount,
+                    const SavedTextCheck& keepSaved) override;
   bool SavePackage(std::string_view openPath, std::string_view savePath,
                    bool* notStarted) override;
   bool WriteDocTextDocument(std::string_view outputName, std::string_view textPath,

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/file_system.h"
 #include "wordout/automation_word_processor.h"
@@ -31,6 +32,19 @@ bool KeepPackageSavedByOldWord(std::string_view savePath) {
     platform::RemoveFile(savePath);
   }
   return *isPackage;
+}
+
+// Whether the check keeps the saved document, judged by the text the word processor has of it. A
+// text that cannot be read cannot show that the document holds the input's content.
+bool PassesSavedTextCheck(CWordDocument& document,
+                          const WordProcessor::SavedTextCheck& keepSaved) {
+  std::string text;
+  try {
+    text = document.GetContent().GetText();
+  } catch (...) {
+    return false;
+  }
+  return keepSaved(text);
 }
 
 }  // namespace
@@ -66,7 +80,7 @@ bool AutomationWordProcessor::SavePackage(std::string_view openPath, std::string
 }
 
 bool AutomationWordProcessor::SaveDocument(std::string_view openPath, std::string_view savePath,
-                                           int* savedCount) {
+                                           int* savedCount, const SavedTextCheck& keepSaved) {
   TerminateWord();
   try {
     CWordApplication word;
@@ -75,6 +89,7 @@ bool AutomationWordProcessor::SaveDocument(std::string_view openPath, std::strin
     }
     word.SetVisible(false);
     CWordDocuments documents = word.GetDocuments();
+    bool kept = true;
     if (documents.HasObject()) {
       VariantArguments<16> openArguments = OpenAndRepairArguments(openPath);
       SetArgument(openArguments, kOpenFormatPosition, Variant::Bool(true));
@@ -86,14 +101,22 @@ bool AutomationWordProcessor::SaveDocument(std::string_view openPath, std::strin
         document = documents.Open(openArguments);
       }
       if (document.HasObject()) {
-        SaveAndClose(document, savePath);
+        SaveDocumentAs(document, savePath);
+        kept = !keepSaved || PassesSavedTextCheck(document, keepSaved);
+        // Gone before anything else can raise: a document turned down is never left behind.
+        if (!kept) {
+          platform::RemoveFile(savePath);
+        }
+        CloseWithoutSaving(document);
         document.ReleaseDispatch();
-        ++*savedCount;
+        if (kept) {
+          ++*savedCount;
+        }
       }
       documents.ReleaseDispatch();
     }
     QuitWord(word);
-    return true;
+    return kept;
   } catch (...) {
     return false;
   }

@@ -15,9 +15,17 @@ VariantArguments<16> OpenAndRepairArguments(std::string_view path) {
 }
 
 void SaveAndClose(CWordDocument& document, std::string_view path) {
+  SaveDocumentAs(document, path);
+  CloseWithoutSaving(document);
+}
+
+void SaveDocumentAs(CWordDocument& document, std::string_view path) {
   VariantArguments<16> saveArguments = OmittedArguments<16>();
   SetArgument(saveArguments, kSaveAsFileNamePosition, Variant::Bstr(std::string(path)));
   document.SaveAs(saveArguments);
+}
+
+void CloseWithoutSaving(CWordDocument& document) {
   VariantArguments<3> closeArguments = OmittedArguments<3>();
   SetArgument(closeArguments, kCloseSaveChangesPosition, Variant::I2(0));
   document.Close(closeArguments);

@@ -13,6 +13,8 @@ VariantArguments<16> OpenAndRepairArguments(std::string_view path);
 
 // Saves the document under the path, then closes it without saving changes.
 void SaveAndClose(CWordDocument& document, std::string_view path);
+void SaveDocumentAs(CWordDocument& document, std::string_view path);
+void CloseWithoutSaving(CWordDocument& document);
 
 // Quits the word processor and lets the application object go.
 void QuitWord(CWordApplication& word);

@@ -39,6 +39,12 @@ CWordDocuments CWordApplication::GetDocuments() {
           .Object());
 }
 
+CWordRange CWordDocument::GetContent() {
+  return CWordRange(
+      InvokeHelper(word_dispid::kContent, InvokeKind::kPropertyGet, ResultType::kDispatch)
+          .Object());
+}
+
 void CWordApplication::SetVisible(bool visible) {
   const Argument arguments[] = {{Variant::Bool(visible), false}};
   InvokeHelper(word_dispid::kVisible, InvokeKind::kPropertyPut, ResultType::kNone, arguments);
@@ -112,6 +118,10 @@ CWordRange CWordSelection::GetRange() {
   return CWordRange(
       InvokeHelper(word_dispid::kRange, InvokeKind::kPropertyGet, ResultType::kDispatch)
           .Object());
+}
+
+std::string CWordRange::GetText() {
+  return InvokeHelper(word_dispid::kText, InvokeKind::kPropertyGet, ResultType::kBstr).Text();
 }
 
 CWordFont CWordRange::GetFont() {

@@ -62,6 +62,8 @@ class CWordDocument : public platform::DispatchDriver {
  public:
   using DispatchDriver::DispatchDriver;
   CWordInlineShapes GetInlineShapes();
+  // The whole text of the document.
+  CWordRange GetContent();
   void Close(const VariantArguments<3>& arguments);
   void SaveAs(const VariantArguments<16>& arguments);
 };
@@ -93,6 +95,7 @@ class CWordRange : public platform::DispatchDriver {
  public:
   using DispatchDriver::DispatchDriver;
   CWordFont GetFont();
+  std::string GetText();
 };
 
 class CWordFont : public platform::DispatchDriver {
@@ -111,6 +114,7 @@ inline constexpr platform::DispId kSelection = 5;
 inline constexpr platform::DispId kAdd = 14;
 inline constexpr platform::DispId kOpen = 19;
 inline constexpr platform::DispId kInlineShapes = 68;
+inline constexpr platform::DispId kContent = 41;
 inline constexpr platform::DispId kClose = 1105;
 inline constexpr platform::DispId kSaveAs = 376;
 inline constexpr platform::DispId kAddPicture = 100;

@@ -85,6 +85,14 @@ void CompoundFileBuilder::SetDirectoryEntry(std::size_t offset, std::string_view
   std::copy(entry.begin(), entry.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
+void CompoundFileBuilder::SetDirectoryEntrySize(std::size_t offset, std::uint32_t size) {
+  ASSERT_LE(offset + layout::kDirectoryEntrySize, bytes_.size());
+  std::array<std::uint8_t, 4> field{};
+  platform::StoreLe32(field.data(), size);
+  std::copy(field.begin(), field.end(),
+            bytes_.begin() + static_cast<std::ptrdiff_t>(offset + layout::kEntrySizeOffset));
+}
+
 void CompoundFileBuilder::ZeroHeader() {
   std::fill_n(bytes_.begin(), std::min<std::size_t>(bytes_.size(), layout::kHeaderSize), '\0');
 }

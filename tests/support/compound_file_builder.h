@@ -33,6 +33,8 @@ class CompoundFileBuilder {
   // other field zero.
   void SetDirectoryEntry(std::size_t offset, std::string_view name, std::uint8_t type,
                          std::int32_t startSector, std::optional<std::uint16_t> nameLength = {});
+  // The stream size (its low 32 bits) of the directory entry at the file offset.
+  void SetDirectoryEntrySize(std::size_t offset, std::uint32_t size);
   // Bytes of the header all zero, as a wiped header leaves them.
   void ZeroHeader();
 

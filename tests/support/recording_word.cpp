@@ -65,6 +65,7 @@ constexpr Member kMembers[] = {
     {ObjectKind::kDocuments, 14, InvokeKind::kMethod, ResultType::kDispatch, "VVVV", "Add"},
     {ObjectKind::kDocuments, 19, InvokeKind::kMethod, ResultType::kDispatch, kSixteenVariants, "Open"},
     {ObjectKind::kDocument, 68, InvokeKind::kPropertyGet, ResultType::kDispatch, "", "InlineShapes"},
+    {ObjectKind::kDocument, 41, InvokeKind::kPropertyGet, ResultType::kDispatch, "", "Content"},
     {ObjectKind::kDocument, 1105, InvokeKind::kMethod, ResultType::kNone, "VVV", "Close"},
     {ObjectKind::kDocument, 376, InvokeKind::kMethod, ResultType::kNone, kSixteenVariants, "SaveAs"},
     {ObjectKind::kInlineShapes, 100, InvokeKind::kMethod, ResultType::kDispatch, "BVVV", "AddPicture"},
@@ -73,6 +74,7 @@ constexpr Member kMembers[] = {
     {ObjectKind::kSelection, 0, InvokeKind::kPropertyPut, ResultType::kNone, "B", "Text"},
     {ObjectKind::kSelection, 400, InvokeKind::kPropertyGet, ResultType::kDispatch, "", "Range"},
     {ObjectKind::kRange, 5, InvokeKind::kPropertyGet, ResultType::kDispatch, "", "Font"},
+    {ObjectKind::kRange, 0, InvokeKind::kPropertyGet, ResultType::kBstr, "", "Text"},
     {ObjectKind::kFont, 142, InvokeKind::kPropertyPut, ResultType::kNone, "B", "Name"},
 };
 
@@ -162,8 +164,11 @@ class FakeObject final : public platform::Dispatch,
                          public std::enable_shared_from_this<FakeObject> {
  public:
   FakeObject(std::shared_ptr<State> state, ObjectKind kind,
-             platform::WindowHandle window = platform::kNoWindow)
-      : state_(std::move(state)), kind_(kind), window_(window) {}
+             platform::WindowHandle window = platform::kNoWindow, std::string openedPath = {})
+      : state_(std::move(state)),
+        kind_(kind),
+        window_(window),
+        openedPath_(std::move(openedPath)) {}
 
   Variant Invoke(DispId id, InvokeKind kind, ResultType result,
                  std::span<const Argument> arguments) override {
@@ -206,11 +211,13 @@ class FakeObject final : public platform::Dispatch,
     return call;
   }
 
-  Variant Give(ObjectKind kind, bool present) {
+  // An object of a document opened from a file knows that file's path.
+  Variant Give(ObjectKind kind, bool present, std::string openedPath = {}) {
     if (!present) {
       return Variant::Object(nullptr);
     }
-    auto object = std::make_shared<FakeObject>(state_, kind);
+    auto object = std::make_shared<FakeObject>(state_, kind, platform::kNoWindow,
+                                               std::move(openedPath));
     const std::lock_guard lock(state_->mutex);
     state_->handedOut.push_back(object);
     return Variant::Object(std::move(object));
@@ -238,7 +245,8 @@ class FakeObject final : public platform::Dispatch,
           (script.opens && !script.opens(arguments[0].value.Text()))) {
         Raise("cannot open the file");
       }
-      return Give(ObjectKind::kDocument, script.open != Outcome::kNoDocument);
+      return Give(ObjectKind::kDocument, script.open != Outcome::kNoDocument,
+                  arguments[0].value.Text());
     }
     if (name == "InlineShapes") return Give(ObjectKind::kInlineShapes, script.hasInlineShapes);
     if (name == "Close") {
@@ -264,6 +272,13 @@ class FakeObject final : public platform::Dispatch,
       if (script.setStartRaises) Raise("start refused");
       return {};
     }
+    if (name == "Content") {
+      if (script.contentRaises) Raise("content unreadable");
+      return Give(ObjectKind::kRange, true, openedPath_);
+    }
+    if (name == "Text" && kind_ == ObjectKind::kRange) {
+      return Variant::Bstr(script.documentText ? script.documentText(openedPath_) : "");
+    }
     if (name == "Text") {
       if (script.setTextRaises) Raise("text refused");
       return {};
@@ -276,6 +291,7 @@ class FakeObject final : public platform::Dispatch,
   std::shared_ptr<State> state_;
   ObjectKind kind_;
   platform::WindowHandle window_;
+  std::string openedPath_;
 };
 
 }  // namespace

@@ -41,6 +41,9 @@ struct WordScript {
   bool quitRaises = false;
   // What SaveAs leaves at the path it is given.
   std::string savedBytes = "document saved by the recording server";
+  // The text of a document opened from the path, as its content gives it; none when unset.
+  std::function<std::string(const std::string& openedPath)> documentText;
+  bool contentRaises = false;
 };
 
 // A word processor for tests, registered as the automation server of "Word.Application" for as
@@ -50,6 +53,7 @@ struct WordScript {
 //   "Application.Documents", "Application.Visible=BOOL:0", "Application.Version",
 //   "Application.Quit", "Application.Selection", "Documents.Add",
 //   "Documents.Open 1=BSTR:<path> 10=BOOL:-1 13=BOOL:-1 15=BOOL:-1", "Document.InlineShapes",
+//   "Document.Content", "Range.Text",
 //   "Document.SaveAs 1=BSTR:<path>", "Document.Close 1=I2:0",
 //   "InlineShapes.AddPicture 1=BSTR:<path>", "Selection.InsertFile 1=BSTR:<path>", "Selection.Start=I4:1", "Selection.Text=BSTR:<text>",
 //   "Selection.Range", "Range.Font", "Font.Name=BSTR:<name>".

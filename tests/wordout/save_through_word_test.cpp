@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,7 +67,8 @@ TEST_F(SaveDocThroughWord, SavesTheFirstUnderTheInputsNameAndNumbersTheNext) {
   EXPECT_EQ(server.Calls(),
             (Calls{"Process ended", "Application.Visible=BOOL:0", "Application.Documents",
                    OpenCall(input, "BOOL:-1"), "Document.SaveAs 1=BSTR:" + Output("report.doc"),
-                   "Document.Close 1=I2:0", "Application.Quit"}));
+                   "Document.Content", "Range.Text", "Document.Close 1=I2:0",
+                   "Application.Quit"}));
   EXPECT_TRUE(repair->SaveDocThroughWord(input));
   EXPECT_TRUE(repair->SaveDocThroughWord(input));
 
@@ -85,7 +87,7 @@ TEST_F(SaveDocThroughWord, RetriesTheOpenWithFormatThree) {
   EXPECT_TRUE(repair->SaveDocThroughWord(input));
 
   const Calls calls = server.Calls();
-  ASSERT_EQ(calls.size(), 7u);
+  ASSERT_EQ(calls.size(), 9u);
   EXPECT_EQ(calls[2], OpenCall(input, "BOOL:-1"));
   EXPECT_EQ(calls[3], OpenCall(input, "I4:3"));
   EXPECT_EQ(calls[4], "Document.SaveAs 1=BSTR:" + Output("report.doc"));
@@ -141,6 +143,38 @@ TEST_F(SaveDocThroughWord, ACallThatRaisesGivesFalse) {
     EXPECT_EQ(repair->savedCount, c.savedCount) << c.what;
     EXPECT_TRUE(server.AllObjectsReleased()) << c.what;
   }
+}
+
+// What the word processor reads from a saved document must be the input's text, or the document
+// goes and the save counts as failed.
+TEST_F(SaveDocThroughWord, KeepsOnlyDocumentsWhoseTextIsTheInputs) {
+  const std::string source = inputs / "report.doc";
+  std::string sourceBytes = "The lighthouse keeper wrote about the harbour and the orchard.";
+  sourceBytes.resize(1024, ' ');
+  testing::WriteFileBytes(source, sourceBytes);
+  ASSERT_TRUE(repair->sourceFile.Open(source, platform::OpenMode::kRead));
+  repair->fileLength = static_cast<std::uint32_t>(sourceBytes.size());
+  const std::string garbled = inputs / "garbled.doc";
+  testing::WriteFileBytes(garbled, "\xD0\xCF garbled");
+  server.Script().documentText = [&](const std::string& openedPath) {
+    return openedPath == garbled ? std::string("T1h1e1 1l1i1g1h1t1h1o1u1s1e1 1k1e1e1p1e1r1")
+                                 : std::string("The lighthouse keeper wrote about the harbour");
+  };
+
+  EXPECT_FALSE(repair->SaveDocThroughWord(garbled));
+  EXPECT_EQ(repair->savedCount, 0);
+  EXPECT_TRUE(platform::ListFolder(output.Path()).empty()) << "the garbled document is deleted";
+
+  server.Script().contentRaises = true;
+  EXPECT_FALSE(repair->SaveDocThroughWord(input)) << "a text that cannot be read shows nothing";
+  EXPECT_TRUE(platform::ListFolder(output.Path()).empty());
+  server.Script().contentRaises = false;
+
+  EXPECT_TRUE(repair->SaveDocThroughWord(input));
+  EXPECT_EQ(repair->savedCount, 1);
+  EXPECT_EQ(testing::ReadFileBytes(Output("report.doc")), server.Script().savedBytes)
+      << "the first document kept takes the input's name";
+  EXPECT_TRUE(server.AllObjectsReleased());
 }
 
 // The package engine's save, with a word processor played by the recording server.

@@ -266,6 +266,12 @@ class RangeObject final : public DocumentPart {
     if (id == 5 && kind == InvokeKind::kPropertyGet) {
       return Variant::Object(std::make_shared<FontObject>(StateRef(), Document(), range_));
     }
+    if (id == 0 && kind == InvokeKind::kPropertyGet) {
+      Document();  // raises once the document is closed
+      std::string text;
+      State().Call([&](const OfficeConnection&) { text = Utf8(range_->getString()); });
+      return Variant::Bstr(text);
+    }
     return std::nullopt;
   }
 
@@ -424,6 +430,14 @@ class DocumentObject final : public DocumentPart {
                                 std::span<const Argument> arguments) override {
     if (id == 68 && kind == InvokeKind::kPropertyGet) {
       return Variant::Object(std::make_shared<InlineShapesObject>(StateRef(), Document()));
+    }
+    if (id == 41 && kind == InvokeKind::kPropertyGet) {
+      const DocumentPointer& document = Document();
+      Reference<css::text::XTextRange> body;
+      State().Call([&](const OfficeConnection&) {
+        body.set(document->text->getText(), UNO_QUERY_THROW);
+      });
+      return Variant::Object(std::make_shared<RangeObject>(StateRef(), document, body));
     }
     if (id == 1105 && kind == InvokeKind::kMethod) {
       // Changes are never saved on closing: the only saves are the explicit ones.

@@ -21,10 +21,21 @@ namespace wexolt {
 namespace {
 
 using compound_file::kEntriesPerSector;
+using compound_file::kFreeSector;
 using compound_file::kSectorSize;
 using compound_file::SectorOffset;
 
 using SectorValues = std::array<std::int32_t, kEntriesPerSector>;
+
+constexpr SectorValues kZeroSector{};
+
+// The entries of a FAT sector that cannot be read. Read as free, each ends a walk there, and the
+// rest of the file follows the sector that led to it.
+constexpr SectorValues kUnknownFatSector = [] {
+  SectorValues values{};
+  values.fill(compound_file::kFreeSector);
+  return values;
+}();
 
 void SetProgress(platform::ProgressBar* progressWnd, std::uint64_t done, std::uint64_t total) {
   if (progressWnd != nullptr && total > 0) {
@@ -135,17 +146,25 @@ bool CDocRepair::LoadFat() {
 
   for (std::size_t k = 0; k < fatSectors.size(); ++k) {
     SetProgress(progressWnd, k, fatSectors.size());
-    const std::int32_t fatSector = fatSectors[k];
     // Entries past the file's sector count could only be asked for sectors beyond its end.
-    if (fatSector < 0 || SectorOffset(fatSector) >= fileLength ||
-        fatEntries.size() >= sectorCount) {
+    if (fatEntries.size() >= sectorCount) {
       continue;
     }
-    const SectorValues values = ReadSectorValues(sourceFile, SectorOffset(fatSector));
+    const std::int32_t fatSector = fatSectors[k];
+    SectorValues values = kUnknownFatSector;
+    if (fatSector >= 0 && SectorOffset(fatSector) < fileLength) {
+      values = ReadSectorValues(sourceFile, SectorOffset(fatSector));
+    }
     // A wiped header names sector 0 as well, whatever it holds; a FAT sector there marks itself.
     if (fatSector == 0 && values[0] != compound_file::kFatSectorMark) {
-      continue;
+      values = kUnknownFatSector;
     }
+    // Only one sector of a chain can lead to sector 0, so a FAT sector of zeros is a wiped one.
+    if (values == kZeroSector) {
+      values = kUnknownFatSector;
+    }
+    // A sector passed over keeps its place, so that the entries after it still describe the
+    // sectors they belong to.
     AppendFatEntries(values.data(), kSectorSize, &fatEntries);
   }
   fatSectors.clear();
@@ -238,6 +257,53 @@ std::string CDocRepair::ExtractChain(std::int32_t startSector, std::uint64_t max
       offset += piece;
     }
   }
+  return path;
+}
+
+std::string CDocRepair::ExtractMiniStream(std::int32_t rootStart, std::int32_t miniStart,
+                                          std::uint32_t size) {
+  const std::uint64_t begin = std::uint64_t{static_cast<std::uint32_t>(miniStart)} *
+                              compound_file::kMiniSectorSize;
+  // The mini stream is never longer than the file that holds it.
+  if (rootStart < 0 || miniStart < 0 || size == 0 || begin >= fileLength ||
+      SectorOffset(rootStart) >= fileLength) {
+    return {};
+  }
+  const std::uint64_t end = begin + size;
+  std::vector<std::uint8_t> bytes;
+  std::array<std::uint8_t, kSectorSize> sector{};
+  SectorSet met(fileLength);
+  std::int32_t current = rootStart;
+  // Walks the mini stream sector by sector up to the end of the wanted run. Each step reads a
+  // sector of the file it has not read before, so the walk ends within the file's sector count.
+  for (std::uint64_t at = 0; at < end; at += kSectorSize) {
+    const std::uint64_t offset = SectorOffset(current);
+    if (offset >= fileLength || !met.Insert(current)) {
+      break;
+    }
+    if (at + kSectorSize > begin) {
+      sourceFile.ReadAt(offset, sector.data(), sector.size());
+      const std::uint64_t from = std::max(at, begin);
+      const std::uint64_t to = std::min(at + kSectorSize, end);
+      bytes.insert(bytes.end(), sector.begin() + (from - at), sector.begin() + (to - at));
+    }
+    const auto index = static_cast<std::size_t>(current);
+    const std::int32_t next = index < fatEntries.size() ? fatEntries[index] : kFreeSector;
+    if (next == compound_file::kEndOfChain) {
+      break;
+    }
+    // A broken link goes on with the next sector, as the rest of the file follows a broken chain.
+    current = next >= 0 ? next : current + 1;
+  }
+  if (bytes.empty()) {
+    return {};
+  }
+  const std::string path = NewScratchPath();
+  platform::File scratch;
+  if (path.empty() || !scratch.Open(path, platform::OpenMode::kCreateReadWrite)) {
+    return {};
+  }
+  scratch.Write(bytes.data(), static_cast<std::size_t>(TakeScratchBytes(bytes.size())));
   return path;
 }
 

@@ -114,7 +114,12 @@ bool CDocRepair::RepairCompoundFile(std::string_view sourcePathValue,
       ReportScratchCut();
       return false;
     }
-    return !RebuildFromStarts(blocks.StartsAt(static_cast<std::uint64_t>(offset)));
+    const auto blockOffset = static_cast<std::uint64_t>(offset);
+    return !RebuildFromStarts(blocks.StartsAt(blockOffset), [&] {
+      std::vector<std::uint8_t> block(kDirectoryBlockSize, 0);
+      sourceFile.ReadAt(blockOffset, block.data(), block.size());
+      return block;
+    });
   });
   if (!found) {
     SetErrorText("No root entry found");

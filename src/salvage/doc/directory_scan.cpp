@@ -68,6 +68,26 @@ StreamStarts FindStreamStarts(std::span<const std::uint8_t> block) {
   return starts;
 }
 
+MiniStreams FindMiniStreams(std::span<const std::uint8_t> block, const StreamStarts& starts) {
+  MiniStreams mini;
+  std::array<bool, kSlotCount> taken{};
+  for (std::size_t offset = 0; offset + kDirectoryEntrySize <= block.size();
+       offset += kDirectoryEntrySize) {
+    const std::uint8_t* entry = block.data() + offset;
+    const bool root = entry[compound_file::kEntryTypeOffset] == compound_file::kRootEntryType;
+    if (mini.rootStart < 0 && root) {
+      mini.rootStart = StartOf(entry);
+    }
+    const std::size_t slot = SlotOf(entry);
+    if (slot < kSlotCount && !taken[slot] && StartOf(entry) == starts[slot]) {
+      taken[slot] = true;
+      const std::uint32_t size = platform::LoadLe32(entry + compound_file::kEntrySizeOffset);
+      mini.sizes[slot] = size < compound_file::kMiniStreamCutoff ? size : 0;
+    }
+  }
+  return mini;
+}
+
 DirectoryBlockWindow::DirectoryBlockWindow(platform::File& file)
     : file_(file), piece_(kDirectoryBlockSize) {}
 

@@ -8,6 +8,7 @@
 #include "platform/temp_folder.h"
 #include "platform/write_budget.h"
 #include "salvage/doc/folder_utils.h"
+#include "salvage/doc/saved_text_check.h"
 #include "salvage/output_naming.h"
 #include "salvage/picture_folders.h"
 
@@ -34,8 +35,13 @@ CDocRepair::~CDocRepair() {
 }
 
 bool CDocRepair::SaveDocThroughWord(std::string_view docPath) {
+  // Whatever the word processor made of the file, the document must hold the input's own text.
+  const auto holdsInputText = [this](std::string_view text) {
+    return SharesWordsWithRawText(text, sourceFile, fileLength);
+  };
   return wordProcessor.SaveDocument(
-      docPath, MakeRepairedDocName(outputFolder, sourcePath, savedCount), &savedCount);
+      docPath, MakeRepairedDocName(outputFolder, sourcePath, savedCount), &savedCount,
+      holdsInputText);
 }
 
 bool CDocRepair::WriteDocTextDocument(std::string_view outputName, std::string_view textPath) {

@@ -28,6 +28,12 @@ inline constexpr char kScratchCutText[] = "Output limit reached: rebuilt documen
 // "WordDocument"); -1 for a stream that is not copied.
 using StreamStarts = std::array<std::int32_t, 4>;
 
+// The streams of a directory block that live in its mini stream (see FindMiniStreams).
+struct MiniStreams {
+  std::int32_t rootStart = -1;
+  std::array<std::uint32_t, 4> sizes{};
+};
+
 // The binary engine: one object per binary input file, made by the per-file driver on the
 // worker thread and destroyed when that file is finished. Its routines live in several files:
 // the compound-file reader, the directory scan and rebuild, the repair routine and the raw text.
@@ -53,12 +59,20 @@ class CDocRepair {
   // scratch budget.
   std::string ExtractChain(std::int32_t startSector,
                            std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
+  // Copies size bytes of the mini stream, from 64-byte sector miniStart on, into a new scratch
+  // file; the mini stream is the chain from rootStart. Without a mini FAT to follow, the stream is
+  // taken as one run of the mini stream, and a broken chain of the mini stream goes on with the
+  // next sector of the file. "" when nothing of it lies in the file.
+  std::string ExtractMiniStream(std::int32_t rootStart, std::int32_t miniStart,
+                                std::uint32_t size);
 
   // Directory scan and stream rebuild. A block naming the same streams as a block rebuilt before
   // is not rebuilt again, and the rebuilt file is deleted once its save was tried.
   bool ScanDirectory(std::int64_t offset, platform::File& file);
   // The rebuild of a scan: copies the streams that start where the block says, rebuilds, saves.
-  bool RebuildFromStarts(StreamStarts starts);
+  // readBlock gives the block's bytes, read only when the rebuild is made.
+  bool RebuildFromStarts(StreamStarts starts,
+                         const std::function<std::vector<std::uint8_t>()>& readBlock);
   std::string RebuildDoc(std::string_view tablePath, std::string_view wordDocumentPath,
                          std::string_view dataPath, std::string_view zeroTablePath);
 
@@ -73,7 +87,8 @@ class CDocRepair {
   // Raw text: a new scratch text file of what reads as text; "" when it cannot be created.
   std::string ExtractRawText(int flag);
 
-  // Saves through the word processor, under the input's name first and numbered after it.
+  // Saves through the word processor, under the input's name first and numbered after it. A
+  // document whose words the input's raw text lacks is deleted and counts as a failed save.
   bool SaveDocThroughWord(std::string_view docPath);
   // A document of the raw text and the carved pictures, or a ".txt" copy of the text.
   bool WriteDocTextDocument(std::string_view outputName, std::string_view textPath);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,13 +41,18 @@ bool CDocRepair::ScanDirectory(std::int64_t offset, platform::File& file) {
   if (offset >= 0) {
     file.ReadAt(static_cast<std::uint64_t>(offset), block.data(), block.size());
   }
-  return RebuildFromStarts(FindStreamStarts(block));
+  return RebuildFromStarts(FindStreamStarts(block), [&block] { return block; });
 }
 
-bool CDocRepair::RebuildFromStarts(StreamStarts starts) {
+bool CDocRepair::RebuildFromStarts(
+    StreamStarts starts, const std::function<std::vector<std::uint8_t>()>& readBlock) {
   // A start that gives no copy counts as none, so that two blocks compare by what they would copy.
+  // A small stream's start counts 64-byte sectors, so only a start that lies beyond the file even
+  // as one of those gives none.
   for (std::int32_t& start : starts) {
-    if (start < 0 || compound_file::SectorOffset(start) > fileLength) {
+    if (start < 0 ||
+        std::uint64_t{static_cast<std::uint32_t>(start)} * compound_file::kMiniSectorSize >=
+            fileLength) {
       start = -1;
     }
   }
@@ -63,11 +69,17 @@ bool CDocRepair::RebuildFromStarts(StreamStarts starts) {
     return false;
   }
 
+  // A small stream lies in the mini stream; read from the file's sector of the same number it
+  // would be some other stream's bytes.
+  const MiniStreams mini = FindMiniStreams(readBlock(), starts);
   std::array<std::string, kSlotCount> paths;
   for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
-    if (starts[slot] >= 0) {
-      paths[slot] = ExtractChain(starts[slot]);
+    if (starts[slot] < 0) {
+      continue;
     }
+    paths[slot] = mini.sizes[slot] > 0
+                      ? ExtractMiniStream(mini.rootStart, starts[slot], mini.sizes[slot])
+                      : ExtractChain(starts[slot]);
   }
   const std::string rebuilt = RebuildDoc(paths[kTable1Slot], paths[kWordDocumentSlot],
                                          paths[kDataSlot], paths[kTable0Slot]);

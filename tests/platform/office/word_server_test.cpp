@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <cstring>
 #include <set>
@@ -19,6 +21,7 @@
 
 #include "platform/automation/automation_registry.h"
 #include "platform/desktop/desktop.h"
+#include "platform/file_system.h"
 #include "platform/office/office_process.h"
 #include "platform/office/utf8_check.h"
 #include "platform/office/word_server.h"
@@ -538,6 +541,88 @@ TEST(WordServerHarness, ADamagedPackageAndAnIntactBinaryDocumentLeaveDocumentsSa
   const std::vector<std::string> reportFiles = testing::EntryNames(run + "/report.docx");
   for (const std::string& name : reportFiles) {
     EXPECT_FALSE(name.ends_with(".txt")) << name;
+  }
+}
+
+// Every FAT sector the header lists, zeroed (the fixtures need no DIFAT sector).
+void ZeroFatSectors(std::string& bytes) {
+  for (std::size_t i = 0; i < 109; ++i) {
+    const std::size_t at = 76 + 4 * i;
+    std::int32_t sector = 0;
+    std::memcpy(&sector, bytes.data() + at, 4);
+    const std::size_t offset = (static_cast<std::size_t>(sector) + 1) * 512;
+    if (sector >= 0 && offset < bytes.size()) {
+      std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                  std::min<std::size_t>(512, bytes.size() - offset), '\0');
+    }
+  }
+}
+
+// One byte in 200 replaced, at offsets and with values drawn from a seeded xorshift generator.
+void ScrambleBytes(std::string& bytes, std::uint32_t seed) {
+  std::uint32_t x = seed;
+  const auto next = [&x] {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+  };
+  for (std::size_t n = 0; n < bytes.size() * 5 / 1000; ++n) {
+    const std::size_t offset = next() % bytes.size();
+    bytes[offset] = static_cast<char>(next() & 0xFF);
+  }
+}
+
+// Documents made by LibreOffice and then damaged: the document saved under the input's name holds
+// the original's words, or no such document is saved; the raw text is kept either way.
+TEST(WordServerHarness, DamagedOfficeMadeDocumentsGiveTheirOwnTextOrNoSavedDocument) {
+  testing::PrivateTempScope temp;
+  ScratchFolder inputs;
+  ScratchFolder runs;
+  ScratchFolder streams;
+  struct Damaged {
+    std::string name;
+    bool saved;  // whether a document must be saved
+  };
+  std::vector<Damaged> damaged;
+  std::vector<std::string> arguments = {WEXOLT_REPAIR_HARNESS, runs / "run"};
+  const auto add = [&](const std::string& fixture, const std::string& damage, bool saved,
+                       const std::function<void(std::string&)>& apply) {
+    std::string bytes = ReadFileBytes(std::string(WEXOLT_TEST_FIXTURES_DIR) + "/" + fixture);
+    ASSERT_FALSE(bytes.empty()) << fixture;
+    apply(bytes);
+    const std::string name = damage + "_" + fixture;
+    WriteFileBytes(inputs / name, bytes);
+    damaged.push_back({name, saved});
+    arguments.push_back(inputs / name);
+  };
+  for (const std::string fixture : {"office_letters.doc", "office_letters.dot"}) {
+    // The streams are whole and in order: the rebuild recovers them.
+    add(fixture, "fat", true, ZeroFatSectors);
+    add(fixture, "header", true, [](std::string& bytes) {
+      std::fill_n(bytes.begin(), 512, '\0');
+    });
+  }
+  // The word processor reads these as the input opened as it is, some of them as garbage.
+  for (const std::uint32_t seed : {16u, 68u, 107u, 228u}) {
+    add("office_letters.doc", "scrambled" + std::to_string(seed), false,
+        [seed](std::string& bytes) { ScrambleBytes(bytes, seed); });
+  }
+
+  const int exitCode = testing::RunChildProcess(arguments, streams / "out", streams / "err");
+  ASSERT_EQ(exitCode, 0) << ReadFileBytes(streams / "err");
+
+  for (const Damaged& input : damaged) {
+    SCOPED_TRACE(input.name);
+    const std::string folder = runs / ("run/" + input.name);
+    EXPECT_TRUE(platform::PathExists(folder + "/" + input.name + "_RAW.docx"));
+    const std::string saved = folder + "/" + input.name;
+    if (!input.saved && !platform::PathExists(saved)) {
+      continue;
+    }
+    for (const char* word : {"lighthouse", "harbour", "orchard", "glacier"}) {
+      EXPECT_TRUE(BinaryDocumentHolds(saved, word)) << word;
+    }
   }
 }
 

@@ -43,11 +43,19 @@ std::vector<std::int32_t> SectorEntries(std::string_view sector) {
   return entries;
 }
 
+// Stands in a list of loaded FAT sectors for one that could not be read: its place holds 128 free
+// entries.
+constexpr std::int32_t kUnknown = -1;
+
 // The FAT a reader should load from the given FAT sectors of the file, in order.
 std::vector<std::int32_t> FatOf(const CompoundFileBuilder& file,
                                 const std::vector<std::int32_t>& fatSectors) {
   std::vector<std::int32_t> fat;
   for (const std::int32_t sector : fatSectors) {
+    if (sector == kUnknown) {
+      fat.insert(fat.end(), layout::kEntriesPerSector, kFree);
+      continue;
+    }
     const std::vector<std::int32_t> entries = SectorEntries(file.PaddedSector(sector));
     fat.insert(fat.end(), entries.begin(), entries.end());
   }
@@ -195,12 +203,13 @@ TEST_F(CompoundFileReaderTest, LoadFatTakesFatSectorsFromHeaderAndDifatChain) {
   const std::size_t cutLength = length + 100;  // sector 299 holds 100 bytes
   // clang-format off
   const std::vector<FatListCase> cases = {
-      {"a sector 0 that does not mark itself is no FAT sector", length, {0, 40}, kEnd, {},
-       {40}},
+      {"a sector 0 that does not mark itself keeps its place", length, {0, 40}, kEnd, {},
+       {kUnknown, 40}},
       {"special and negative numbers are passed over", length, {-4, 7, -3, kSmallest, 8}, kEnd,
        {}, {7, 8}},
-      {"sectors at or beyond the end leave no placeholder", length,
-       {3, 299, 1000, kLargest, 4}, kEnd, {}, {3, 4}},
+      {"sectors at or beyond the end keep their places", length, {3, 299, 4}, kEnd, {},
+       {3, kUnknown, 4}},
+      {"so does the largest sector number", length, {kLargest, 4}, kEnd, {}, {kUnknown, 4}},
       {"a sector cut by the end is completed with zeros", cutLength, {299, 2}, kEnd, {},
        {299, 2}},
       {"a DIFAT sector adds entries 0 to 126 but not its link", length, {2}, 3,
@@ -254,7 +263,7 @@ TEST_F(CompoundFileReaderTest, LoadFatTakesSectorZeroOnlyAsTheHeadersFirstFatSec
       {"first of two", false, {0, 40}, true, {0, 40}},
       {"second of two", false, {40, 0}, true, {40}},
       {"a wiped header over a FAT sector at 0", true, {}, true, {0}},
-      {"a wiped header over another sector at 0", true, {}, false, {}},
+      {"a wiped header over another sector at 0", true, {}, false, {kUnknown}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -273,6 +282,42 @@ TEST_F(CompoundFileReaderTest, LoadFatTakesSectorZeroOnlyAsTheHeadersFirstFatSec
 
     ASSERT_TRUE(engine.LoadFat());
     EXPECT_EQ(engine.fatEntries, FatOf(file, c.loaded));
+  }
+}
+
+// Only one sector of a chain can lead to sector 0, so no real FAT sector holds 128 zeros. A wiped
+// FAT sector, like one the file does not reach, tells nothing of its sectors, and the FAT sector
+// after it still describes its own.
+TEST_F(CompoundFileReaderTest, WipedAndMissingFatSectorsEndWalksWithoutShiftingTheRest) {
+  const struct {
+    const char* what;
+    bool wiped;
+    std::int32_t firstFatSector;
+  } cases[] = {
+      {"a FAT sector of zeros", true, 1},
+      {"a FAT sector beyond the end", false, 5000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CompoundFileBuilder file(140 * kSector);
+    file.SetHeaderDifat(0, c.firstFatSector);
+    file.SetHeaderDifat(1, 2);
+    if (c.wiped) {
+      file.FillSectorInt32(1, 0);
+    }
+    // The second FAT sector describes sectors 128 to 255.
+    file.FillSectorInt32(2, kFree);
+    file.SetSectorInt32(2, 130 - 128, 131);
+    file.SetSectorInt32(2, 131 - 128, kEnd);
+    CDocRepair engine;
+    Open(engine, file.Bytes());
+
+    ASSERT_TRUE(engine.LoadFat());
+    EXPECT_EQ(engine.fatEntries, FatOf(file, {kUnknown, 2}));
+    // A stream of the first FAT sector's range is taken as one run from its start.
+    EXPECT_EQ(ReadCopy(engine.ExtractChain(5)),
+              ChainCopy(file, {5}, CompoundFileBuilder::OffsetOf(6)));
+    EXPECT_EQ(ReadCopy(engine.ExtractChain(130)), ChainCopy(file, {130, 131}, std::nullopt));
   }
 }
 

@@ -182,6 +182,64 @@ TEST_F(StreamRebuildTest, FoundStreamsReplaceTheBlankOnesAndTheRebuiltFileGoesTo
   EXPECT_EQ(testing::ReadFileBytes(output_ / "input.doc"), word.Script().savedBytes);
 }
 
+// A stream shorter than the mini-stream cut-off lives in the mini stream, the chain of the root
+// entry, and its start counts 64-byte sectors of it. Read as a sector of the file, the table stream
+// would be some other stream's bytes, and the word processor would read garbage through it.
+TEST_F(StreamRebuildTest, SmallStreamsAreCopiedOutOfTheMiniStream) {
+  const struct {
+    const char* what;
+    std::vector<std::int32_t> miniStreamChain;  // linked in the FAT
+    std::vector<std::int32_t> miniStreamSectors;  // as the copy should read them
+  } cases[] = {
+      {"the mini stream's chain is followed", {10, 11, 17, 18}, {10, 11, 17, 18}},
+      {"a broken chain goes on with the next sector", {10, 11}, {10, 11, 12, 13}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    readings_.clear();
+    handedOver_.clear();
+    engine_.fatEntries.assign(kSectors, kEnd);
+    engine_.rebuiltStarts.clear();
+    engine_.savedCount = 0;
+    Link(c.miniStreamChain);
+    if (c.miniStreamChain.size() == 2) {
+      engine_.fatEntries[11] = -1;
+      Link({12, 13});
+    }
+    testing::RecordingWord word(ReadingWord(false));
+    const std::size_t block = CompoundFileBuilder::OffsetOf(5);
+    file_.SetDirectoryEntry(block, "Root Entry", kRoot, 10);
+    file_.SetDirectoryEntry(block + 128, "WordDocument", kStream, 0);
+    file_.SetDirectoryEntrySize(block + 128, 4096);
+    file_.SetDirectoryEntry(block + 256, "1Table", kStream, 3);
+    file_.SetDirectoryEntrySize(block + 256, 300);
+    // Taken as a sector of the file, this start would lie beyond the end.
+    file_.SetDirectoryEntry(block + 384, "Data", kStream, 26);
+    file_.SetDirectoryEntrySize(block + 384, 300);
+    Link({0, 1, 2, 3, 4, 6, 7, 8});
+
+    EXPECT_FALSE(Scan(static_cast<std::int64_t>(block)));
+    engine_.sourceFile.Close();
+
+    std::string miniStream;
+    for (const std::int32_t sector : c.miniStreamSectors) {
+      miniStream += file_.PaddedSector(sector);
+    }
+    const IndependentReading rebuilt = OnlyRebuilt();
+    ASSERT_TRUE(rebuilt.opened) << rebuilt.diagnostics;
+    ASSERT_NE(rebuilt.Find("1Table"), nullptr);
+    EXPECT_EQ(rebuilt.Find("1Table")->bytes,
+              miniStream.substr(3 * 64, 300) + BlankStream("1Table").substr(300));
+    ASSERT_NE(rebuilt.Find("Data"), nullptr);
+    EXPECT_EQ(rebuilt.Find("Data")->bytes,
+              miniStream.substr(26 * 64, 300) + BlankStream("Data").substr(300));
+    // A stream of the cut-off's size or more has sectors of its own.
+    ASSERT_NE(rebuilt.Find("WordDocument"), nullptr);
+    EXPECT_EQ(rebuilt.Find("WordDocument")->bytes.substr(0, 512 * 8),
+              Sectors(0, 5) + Sectors(6, 3));
+  }
+}
+
 TEST_F(StreamRebuildTest, OnlyAWordDocumentLeavesEveryOtherBlankStream) {
   file_.SetDirectoryEntry(0 + CompoundFileBuilder::OffsetOf(3), "WordDocument", kStream, 0);
 
