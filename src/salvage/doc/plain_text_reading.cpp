@@ -181,8 +181,9 @@ Judged JudgeUtf16(RawTextBlock block) {
     return {};
   }
   // One-byte text taken two bytes at a time reads as ideographs; real UTF-16 text of any script
-  // has few units made of two printable ASCII bytes.
-  if (2 * scan.asciiPairs > units) {
+  // has few units made of two printable ASCII bytes (ideographs about one in five), and a short
+  // one-byte text that runs into binary data before the padding still gives more than a third.
+  if (3 * scan.asciiPairs > units) {
     return {};
   }
   const auto& kinds = platform::BasicPlaneKinds();

@@ -324,6 +324,19 @@ TEST(RawTextOfLanguages, OneByteTextIsNotReadAsIdeographs) {
   EXPECT_EQ(ExtractBlockText(block, 0), english);
 }
 
+// A short document's text, followed by a few bytes of its binary data and then the zeros that pad
+// the stream, reads two bytes at a time as ideographs before the padding; the one-byte words must
+// still come out.
+TEST(RawTextOfLanguages, ShortOneByteTextBeforeBinaryAndPaddingIsNotReadAsIdeographs) {
+  std::string bytes = "Words of an intact letter\r$";
+  bytes += '\0';
+  bytes += std::string("\x1F\xB0\xD0/ \xB0\xE0=!\xB0\xA0\x05\"\xB0\xA0\x05#\x90\xA0\x05$\x90\xA0\x05", 23);
+  bytes.resize(kRawTextBlockSize, '\0');
+  const Block block = BlockOf(bytes);
+  EXPECT_FALSE(FindPlainTextReading(block).has_value());
+  EXPECT_NE(ExtractBlockText(block, 1).find("Words of an intact letter"), std::string::npos);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Whole files: every word that a search for UTF-16 strings finds is in one of the two raw texts.
 
