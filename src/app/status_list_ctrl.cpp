@@ -170,9 +170,10 @@ bool CStatusListCtrl::RowInSight(int row) const {
 
 void CStatusListCtrl::OnInternalIdle() {
   wxDataViewCtrl::OnInternalIdle();
-  if (rowToShow_ < 0 || FindRow(rowToShow_) == nullptr) {
-    rowToShow_ = -1;
-  } else if (RowInSight(rowToShow_)) {
+  if (rowToShow_ < 0) {
+    return;
+  }
+  if (FindRow(rowToShow_) == nullptr || RowInSight(rowToShow_)) {
     rowToShow_ = -1;
   } else {
     EnsureVisible(ItemOfRow(rowToShow_));

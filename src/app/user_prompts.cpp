@@ -17,13 +17,15 @@ wxString FromUtf8(std::string_view text) { return wxString::FromUTF8(text.data()
 
 UserPrompts* g_prompts = nullptr;
 
+std::string CannotOpenText(std::string_view target) {
+  return "Failed to open \"" + std::string(target) + "\".";
+}
+
 }  // namespace
 
 int DesktopPrompts::ShowMessage(wxWindow* owner, std::string_view text, long style) {
   // Left without an icon flag, wxWidgets picks an information or question icon itself.
-  constexpr long kIconFlags = wxICON_EXCLAMATION | wxICON_HAND | wxICON_QUESTION |
-                              wxICON_INFORMATION | wxICON_AUTH_NEEDED | wxICON_NONE;
-  if ((style & kIconFlags) == 0) {
+  if ((style & wxICON_MASK) == 0) {
     style |= wxICON_NONE;
   }
   return wxMessageBox(FromUtf8(text), wxString::FromUTF8(kProgramName), style, owner);
@@ -53,30 +55,22 @@ std::optional<std::string> DesktopPrompts::ChooseFolder(wxWindow* owner, std::st
   return dialog.GetPath().utf8_string();
 }
 
-std::string DesktopPrompts::CannotOpenText(std::string_view target) {
-  return "Failed to open \"" + std::string(target) + "\".";
-}
-
 void DesktopPrompts::OpenAddress(std::string_view address) {
-  bool opened = false;
-  {
-    // wxWidgets words its own complaint; the box below says it the same way as for a path.
-    const wxLogNull quiet;
-    opened = wxLaunchDefaultBrowser(FromUtf8(address));
-  }
-  if (!opened) {
-    ShowMessage(nullptr, CannotOpenText(address), wxOK | wxICON_ERROR);
-  }
+  Open(wxLaunchDefaultBrowser, address);
 }
 
-void DesktopPrompts::OpenPath(std::string_view path) {
+void DesktopPrompts::OpenPath(std::string_view path) { Open(wxLaunchDefaultApplication, path); }
+
+void DesktopPrompts::Open(bool (*launch)(const wxString&, int), std::string_view target) {
   bool opened = false;
   {
+    // wxWidgets words its own complaint for some failures and none for others; the box below
+    // says it one way for all.
     const wxLogNull quiet;
-    opened = wxLaunchDefaultApplication(FromUtf8(path));
+    opened = launch(FromUtf8(target), 0);
   }
   if (!opened) {
-    ShowMessage(nullptr, CannotOpenText(path), wxOK | wxICON_ERROR);
+    ShowMessage(nullptr, CannotOpenText(target), wxOK | wxICON_ERROR);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+class wxString;
 class wxWindow;
 
 namespace wexolt {
@@ -34,8 +35,8 @@ class UserPrompts {
   virtual void OpenPath(std::string_view path) = 0;
 };
 
-// The real prompts. Opening an address or a path that no program takes shows
-// CannotOpenText in an error box, the same for both.
+// The real prompts. An address or a path that no program opens is reported the same way for
+// both, in an error box: Failed to open "<address or path>".
 class DesktopPrompts : public UserPrompts {
  public:
   int ShowMessage(wxWindow* owner, std::string_view text, long style) override;
@@ -45,7 +46,9 @@ class DesktopPrompts : public UserPrompts {
   void OpenAddress(std::string_view address) override;
   void OpenPath(std::string_view path) override;
 
-  static std::string CannotOpenText(std::string_view target);
+ private:
+  // Hands the target to the desktop's launcher and says so when nothing opens it.
+  void Open(bool (*launch)(const wxString&, int), std::string_view target);
 };
 
 // The prompts the windows use: the real ones unless a test put its own in place.
