@@ -52,7 +52,7 @@ TEST_F(MainFrameTest, KeepsItsTitleAndFormThroughNewDocumentAndNeverShrinksBelow
   EXPECT_GE(Frame()->GetSize().y, CMainFrame::kMinHeight);
 }
 
-TEST_F(MainFrameTest, CloseAsksAndOnlyNoKeepsTheWindow) {
+TEST_F(MainFrameTest, CloseAsksAndNoKeepsTheWindowAndYesClosesIt) {
   const wxWeakRef<wxWindow> frame(Frame());
   CloseMainWindow(wxNO);
   ASSERT_TRUE(frame);
