@@ -18,6 +18,8 @@ packages=(
   xauth
   wv
   libwxgtk3.2-dev
+  # GTK's own headers, for the window tests that look into GTK's file chooser.
+  libgtk-3-dev
   libminizip-dev
   zlib1g-dev
   unzip
@@ -36,10 +38,13 @@ packages=(
   libreoffice-dev
 )
 
+# One query for all of them; it fails when it has never heard of one, which is then left out of
+# its answer.
+installed=" $({ dpkg-query -W -f='${db:Status-Status}:${Package} ' "${packages[@]}" 2>/dev/null \
+  || true; } | tr ' ' '\n' | sed -n 's/^installed://p' | tr '\n' ' ') "
 missing=()
 for package in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
-  [ "$status" = "installed" ] || missing+=("$package")
+  [[ "$installed" == *" $package "* ]] || missing+=("$package")
 done
 
 [ ${#missing[@]} -eq 0 ] && exit 0

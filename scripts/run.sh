@@ -9,6 +9,14 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 bash scripts/install-deps.sh
-bash scripts/build.sh release
-cd build/release/src/app
+# Only the program and its help book, in a folder of its own: tests and benchmarks are
+# scripts/test.sh's. A folder configured before is built as it stands; the build itself
+# reconfigures when a CMake file changed.
+if [ ! -f build/run/CMakeCache.txt ]; then
+  cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWEXOLT_SANITIZE=OFF \
+    -DWEXOLT_BUILD_TESTS=OFF -DWEXOLT_BUILD_BENCHMARKS=OFF
+fi
+# BUILD_JOBS caps the parallel jobs on a shared machine; all cores otherwise.
+cmake --build build/run --parallel ${BUILD_JOBS:-} --target wexolt-for-word
+cd build/run/src/app
 exec ./wexolt-for-word "$@"

@@ -9,6 +9,7 @@
 #include "app/artwork.h"
 #include "app/dialog_units.h"
 #include "app/product_links.h"
+#include "app/user_prompts.h"
 
 namespace wexolt {
 
@@ -54,7 +55,8 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
   nameAndNotice->SetLabelText(
       wxString::Format("Wexolt for Word, version %s\n%s", WEXOLT_VERSION_TEXT, kNotice));
 
-  // Each link shows its address and, clicked, has the desktop open it.
+  // Each link shows its address and, clicked, has the desktop open it; the prompts say so when
+  // nothing can.
   const auto link = [this](int id, const wxString& caption, const wxString& url, wxRect rect) {
     new wxHyperlinkCtrl(this, id, caption, url, rect.GetPosition(), rect.GetSize(),
                         wxHL_DEFAULT_STYLE);
@@ -66,6 +68,10 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
        DialogUnitsRect(*this, 71, 141, 79, 14));
   link(kSupportLinkId, kSupportAddress, mailPrefix + kSupportAddress,
        DialogUnitsRect(*this, 69, 161, 85, 14));
+
+  Bind(wxEVT_HYPERLINK, [](wxHyperlinkEvent& event) {
+    Prompts().OpenAddress(event.GetURL().utf8_string());
+  });
 
   const wxRect okRect = DialogUnitsRect(*this, 85, 186, 50, 14);
   auto* ok = new wxButton(this, wxID_OK, "OK", okRect.GetPosition(), okRect.GetSize());

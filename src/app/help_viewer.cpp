@@ -1,5 +1,6 @@
 #include "app/help_viewer.h"
 
+#include <wx/frame.h>
 #include <wx/html/helpctrl.h>
 
 #include <string>
@@ -29,7 +30,14 @@ void HelpViewer::Open(wxWindow* owner, const std::string& folder) {
     viewer_ = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, owner);
     AddHelpBook(*viewer_, wxFileName(wxString::FromUTF8(path)));
   }
+  const wxFrame* before = viewer_->GetFrame();
+  const bool alreadyShown = before != nullptr && before->IsShown();
   viewer_->DisplayContents();
+  // Left to itself the viewer opens where the window manager puts it, partly off the screen
+  // on some; a newly opened viewer stands over the window it was opened from.
+  if (wxFrame* frame = viewer_->GetFrame(); frame != nullptr && !alreadyShown) {
+    frame->CentreOnParent();
+  }
 }
 
 }  // namespace wexolt

@@ -45,6 +45,11 @@ constexpr char kNoWordNotice[] =
     "format. To get the repaired file(s) in .doc or .docx format, repair the file(s) on the "
     "computer where MS Office is installed. ";
 
+constexpr int kRemoveSelectedLeft = 145;
+constexpr int kRemoveSelectedWidth = 120;
+// Between Remove Selected and Remove All.
+constexpr int kButtonGap = 5;
+
 constexpr int kFontPoints = 8;
 constexpr int kButtonFontPoints = 7;
 constexpr int kBannerHeight = 74;
@@ -133,12 +138,19 @@ void CMainFormDlg::LayOut(int cx, int cy) {
     wxWindow* control;
     wxRect rect;
   };
+  // With its icon, "Remove Selected Files" needs more than its 120 pixels in GTK's fonts; squeezed
+  // in, the icon covers the label. It takes what it needs, and Remove All moves along.
+  const int removeSelectedWidth =
+      m_removeSelectedButton != nullptr
+          ? std::max(kRemoveSelectedWidth, m_removeSelectedButton->GetBestSize().x)
+          : kRemoveSelectedWidth;
+  const int removeAllLeft = kRemoveSelectedLeft + removeSelectedWidth + kButtonGap;
   const Placement placements[] = {
       {m_fileListCtrl, {30, 150, cx - 60, cy - 265}},
       {m_bottomPicture, {0, cy - 88, 195, 88}},
       {m_addButton, {30, 110, 110, 30}},
-      {m_removeSelectedButton, {145, 110, 120, 30}},
-      {m_removeAllButton, {270, 110, 120, 30}},
+      {m_removeSelectedButton, {kRemoveSelectedLeft, 110, removeSelectedWidth, 30}},
+      {m_removeAllButton, {removeAllLeft, 110, 120, 30}},
       {m_repairButton, {cx - 150, cy - 99, 120, 30}},
       {m_helpButton, {120, cy - 45, 80, 25}},
       {m_aboutButton, {205, cy - 45, 80, 25}},
@@ -192,8 +204,9 @@ void CMainFormDlg::OnPaint(wxPaintEvent& /*event*/) {
 
 void CMainFormDlg::OnCharHook(wxKeyEvent& event) {
   // With the focus in the file list the keys belong to the main window (its accelerators and
-  // Delete); elsewhere in the form the form takes them, as a dialog would.
-  if (event.GetEventObject() == m_fileListCtrl) {
+  // Delete) and to the list (Up); elsewhere in the form the form takes them, as a dialog would.
+  // The focus, not the event's object, tells: on GTK the key comes from the list's inner window.
+  if (FocusIsIn(m_fileListCtrl)) {
     event.Skip();
     return;
   }
@@ -217,6 +230,16 @@ void CMainFormDlg::OnCharHook(wxKeyEvent& event) {
     return;
   }
   event.Skip();
+}
+
+bool CMainFormDlg::FocusIsIn(const wxWindow* control) {
+  for (const wxWindow* window = wxWindow::FindFocus(); window != nullptr;
+       window = window->GetParent()) {
+    if (window == control) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool CMainFormDlg::InHotArea(const wxPoint& point) const {

@@ -82,6 +82,8 @@ class CMainFormDlg final : public wxPanel {
   void OnSize(wxSizeEvent& event);
   void OnPaint(wxPaintEvent& event);
   void OnCharHook(wxKeyEvent& event);
+  // Whether the keyboard focus is on the control or a window inside it.
+  static bool FocusIsIn(const wxWindow* control);
   void OnMouse(wxMouseEvent& event);
   bool InHotArea(const wxPoint& point) const;
 

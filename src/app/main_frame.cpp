@@ -96,8 +96,10 @@ void CMainFrame::WinHelp(unsigned long /*data*/, unsigned int /*command*/) {
 void CMainFrame::OnSoftwareHelp() { WinHelp(0, 0); }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
+  // Only Yes closes: GTK's box can also be dismissed (Escape, its close button), and a user who
+  // backs out of the question keeps the window and the list.
   if (event.CanVeto() &&
-      Prompts().ShowMessage(this, "Do you really want to exit?", wxYES_NO) == wxNO) {
+      Prompts().ShowMessage(this, "Do you really want to exit?", wxYES_NO) != wxYES) {
     event.Veto();
     return;
   }

@@ -262,7 +262,12 @@ void CRepairProgressDlg::SetRowPath(int row, std::string_view text) {
 }
 
 void CRepairProgressDlg::SetRowStatus(int row, std::string_view text) {
-  CallAfter([this, row, text = std::string(text)] { m_statusList->SetRowStatus(row, text); });
+  CallAfter([this, row, text = std::string(text)] {
+    m_statusList->SetRowStatus(row, text);
+    // The worker writes the status of the file in hand only: the list follows it down, so that
+    // a long run is not worked through out of sight.
+    m_statusList->KeepRowInSight(row);
+  });
 }
 
 void CRepairProgressDlg::SetRowImage(int row, int image) {

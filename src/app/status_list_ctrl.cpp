@@ -155,6 +155,31 @@ wxDataViewItem CStatusListCtrl::ItemOfRow(int row) const {
   return model_->GetItem(static_cast<unsigned int>(row));
 }
 
+void CStatusListCtrl::KeepRowInSight(int row) {
+  if (FindRow(row) == nullptr) {
+    return;
+  }
+  rowToShow_ = row;
+  EnsureVisible(ItemOfRow(row));
+}
+
+bool CStatusListCtrl::RowInSight(int row) const {
+  const wxRect rect = GetItemRect(ItemOfRow(row));
+  return !rect.IsEmpty() && wxRect(GetClientSize()).Contains(rect);
+}
+
+void CStatusListCtrl::OnInternalIdle() {
+  wxDataViewCtrl::OnInternalIdle();
+  if (rowToShow_ < 0) {
+    return;
+  }
+  if (FindRow(rowToShow_) == nullptr || RowInSight(rowToShow_)) {
+    rowToShow_ = -1;
+  } else {
+    EnsureVisible(ItemOfRow(rowToShow_));
+  }
+}
+
 void CStatusListCtrl::RowChanged(int row) { model_->RowChanged(static_cast<unsigned int>(row)); }
 
 void CStatusListCtrl::SetRowPath(int row, std::string_view text) {

@@ -45,6 +45,10 @@ class CStatusListCtrl final : public wxDataViewCtrl {
   // path; an empty cell does nothing.
   void OnStatusClicked(const wxDataViewItem& item);
 
+  // Scrolls the row into sight. GTK measures rows lazily and scrolls short of a row it has not
+  // measured yet, so the list looks again whenever it is idle until the row is in sight.
+  void KeepRowInSight(int row);
+
   // The view's item of a row.
   wxDataViewItem ItemOfRow(int row) const;
   // The colour a cell's text is drawn in; none for the list's own colour.
@@ -61,10 +65,14 @@ class CStatusListCtrl final : public wxDataViewCtrl {
   const Row* FindRow(long row) const;
   Row* FindRow(long row);
   void RowChanged(int row);
+  bool RowInSight(int row) const;
+  void OnInternalIdle() override;
 
   std::vector<Row> rows_;
   std::vector<wxBitmap> images_;
   Rows* model_ = nullptr;
+  // The row to bring into sight; -1 once it is there.
+  int rowToShow_ = -1;
 };
 
 }  // namespace wexolt

@@ -1,11 +1,13 @@
 // The main form: adding, dropping and removing files, the layout, the keys and the banner's
 // hot areas, on the form the program's start-up made.
+#include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <wx/button.h>
 #include <wx/dnd.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "app/main_frame.h"
 #include "app/product_links.h"
 #include "app/system_image_list.h"
+#include "app/user_prompts.h"
 #include "app/window_test_support.h"
 
 namespace wexolt::testing {
@@ -44,6 +47,47 @@ TEST_F(MainFormTest, AddPutsEachChoiceOnTopAndReportsDuplicatesAndMissingFiles) 
             (std::vector<Message>{{b + " allready exist in the list.", wxOK},
                                   {"Invalid file path - " + missing, wxOK | wxICON_ERROR},
                                   {upperA + " allready exist in the list.", wxOK}}));
+}
+
+// The real file chooser: GTK compares names case-sensitively, and the filter's patterns must
+// still find document names in any letter case.
+TEST_F(MainFormTest, TheChoosersDocumentFilterFindsNamesInAnyLetterCase) {
+  Form()->OnAddFiles();
+  ASSERT_EQ(environment.prompts.fileRequests.size(), 1U);
+  const std::string filter = environment.prompts.fileRequests[0].filter;
+
+  std::vector<std::string> filterNames;
+  std::vector<std::string> matched;
+  NativeDialogAction action([&](GtkWidget* dialog) {
+    GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(dialog));
+    for (GSList* each = filters; each != nullptr; each = each->next) {
+      filterNames.emplace_back(gtk_file_filter_get_name(GTK_FILE_FILTER(each->data)));
+    }
+    if (filters != nullptr) {
+      auto* documents = GTK_FILE_FILTER(filters->data);
+      for (const char* name : {"report.doc", "REPORT.DOC", "Notes.Docx", "a.DocM", "T.DOT",
+                               "t.dotx", "M.dOtM", "notes.txt", "doc", "REPORT.DOCX.bak"}) {
+        GtkFileFilterInfo info = {};
+        info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+        info.display_name = name;
+        if (gtk_file_filter_filter(documents, &info)) {
+          matched.emplace_back(name);
+        }
+      }
+    }
+    g_slist_free(filters);
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  });
+  std::vector<std::string> chosen;
+  DesktopPrompts desktop;
+  EXPECT_FALSE(desktop.ChooseFiles(Form(), "Select file(s)", filter, &chosen));
+  EXPECT_TRUE(action.Done());
+
+  EXPECT_EQ(filterNames, (std::vector<std::string>{
+                             "Document Files (*.doc,*.dot,*.docx,*.docm,*.dotx,*.dotm)",
+                             "All Files (*.*)"}));
+  EXPECT_EQ(matched, (std::vector<std::string>{"report.doc", "REPORT.DOC", "Notes.Docx", "a.DocM",
+                                               "T.DOT", "t.dotx", "M.dOtM"}));
 }
 
 TEST_F(MainFormTest, DropAddsFilesOfAnyTypeSkipsFoldersAndReportsListedFilesWithoutAFullStop) {
@@ -122,6 +166,8 @@ TEST_F(MainFormTest, LayoutFollowsEveryResizeOfTheMainWindow) {
     ASSERT_EQ(Form()->GetRect(), wxRect(wxPoint(0, 0), client));
     const int cx = client.x;
     const int cy = client.y;
+    // Remove Selected takes what its icon and label need; Remove All follows 5 pixels on.
+    const int removeSelected = std::max(120, Form()->m_removeSelectedButton->GetBestSize().x);
     const struct {
       const char* name;
       wxWindow* control;
@@ -130,8 +176,8 @@ TEST_F(MainFormTest, LayoutFollowsEveryResizeOfTheMainWindow) {
         {"file list", List(), {30, 150, cx - 60, cy - 265}},
         {"bottom picture", Form()->m_bottomPicture, {0, cy - 88, 195, 88}},
         {"Add", Form()->m_addButton, {30, 110, 110, 30}},
-        {"Remove Selected", Form()->m_removeSelectedButton, {145, 110, 120, 30}},
-        {"Remove All", Form()->m_removeAllButton, {270, 110, 120, 30}},
+        {"Remove Selected", Form()->m_removeSelectedButton, {145, 110, removeSelected, 30}},
+        {"Remove All", Form()->m_removeAllButton, {150 + removeSelected, 110, 120, 30}},
         {"Repair", Form()->m_repairButton, {cx - 150, cy - 99, 120, 30}},
         {"Help", Form()->m_helpButton, {120, cy - 45, 80, 25}},
         {"About", Form()->m_aboutButton, {205, cy - 45, 80, 25}},
@@ -140,6 +186,18 @@ TEST_F(MainFormTest, LayoutFollowsEveryResizeOfTheMainWindow) {
     for (const auto& c : cases) {
       EXPECT_EQ(c.control->GetRect(), c.expected) << c.name << " at " << cx << "x" << cy;
     }
+  }
+}
+
+// A button narrower than what GTK needs for its icon and label draws them over each other.
+TEST_F(MainFormTest, EveryButtonIsWideEnoughForItsIconAndLabel) {
+  for (wxButton* button : {Form()->m_addButton, Form()->m_removeSelectedButton,
+                           Form()->m_removeAllButton, Form()->m_repairButton,
+                           Form()->m_helpButton, Form()->m_aboutButton}) {
+    int least = 0;
+    int natural = 0;
+    gtk_widget_get_preferred_width(button->GetHandle(), &least, &natural);
+    EXPECT_GE(button->GetSize().x, natural) << button->GetLabel();
   }
 }
 

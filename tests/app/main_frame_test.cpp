@@ -1,8 +1,11 @@
 // The main window: title, size limit, the close question, the placement kept between starts,
 // help, the keys it takes from the form, and the pop-up timer.
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/fileconf.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <string>
@@ -16,6 +19,7 @@
 #include "app/main_form.h"
 #include "app/main_frame.h"
 #include "app/program_settings.h"
+#include "app/user_prompts.h"
 #include "app/window_test_support.h"
 #include "platform/desktop/desktop.h"
 
@@ -48,7 +52,7 @@ TEST_F(MainFrameTest, KeepsItsTitleAndFormThroughNewDocumentAndNeverShrinksBelow
   EXPECT_GE(Frame()->GetSize().y, CMainFrame::kMinHeight);
 }
 
-TEST_F(MainFrameTest, CloseAsksAndOnlyNoKeepsTheWindow) {
+TEST_F(MainFrameTest, CloseAsksAndNoKeepsTheWindowAndYesClosesIt) {
   const wxWeakRef<wxWindow> frame(Frame());
   CloseMainWindow(wxNO);
   ASSERT_TRUE(frame);
@@ -59,6 +63,38 @@ TEST_F(MainFrameTest, CloseAsksAndOnlyNoKeepsTheWindow) {
   CloseMainWindow(wxYES);
   EXPECT_TRUE(RunEventsUntil([&] { return !frame; }));
   EXPECT_EQ(environment.prompts.messages.size(), 2U);
+}
+
+// The real question, answered as the user does: GTK's box can also be left with Escape, which
+// is no Yes.
+TEST_F(MainFrameTest, TheRealCloseQuestionClosesOnlyOnYes) {
+  DesktopPrompts desktop;
+  SetPrompts(&desktop);
+  const wxWeakRef<wxWindow> frame(Frame());
+  const struct {
+    const char* title;
+    std::function<void(GtkWidget*)> answer;
+    bool closes;
+  } ways[] = {
+      {"Escape", [](GtkWidget*) { wxUIActionSimulator().Char(WXK_ESCAPE); }, false},
+      {"No", [](GtkWidget* box) { ClickDialogButton(box, GTK_RESPONSE_NO); }, false},
+      {"Yes", [](GtkWidget* box) { ClickDialogButton(box, GTK_RESPONSE_YES); }, true},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.title);
+    ASSERT_TRUE(frame);
+    NativeDialogAction action(way.answer);
+    frame->Close();
+    EXPECT_TRUE(action.Done());
+    if (way.closes) {
+      EXPECT_TRUE(RunEventsUntil([&] { return !frame; }));
+    } else {
+      RunPendingEvents();
+      ASSERT_TRUE(frame);
+      EXPECT_TRUE(frame->IsShown());
+    }
+  }
+  SetPrompts(&environment.prompts);
 }
 
 TEST_F(MainFrameTest, PlacementIsSavedOnCloseAndRestoredAtTheNextStart) {
@@ -95,9 +131,22 @@ TEST_F(MainFrameTest, HelpWithoutTheBookNamesItsFileAndWithTheBookOpensTheViewer
   // The book the build makes next to the program.
   const std::string book = std::string(WEXOLT_PROGRAM_FOLDER) + "/" + kHelpBookFileName;
   WriteFileBytes(environment.AppFolder() / kHelpBookFileName, ReadFileBytes(book));
+  Frame()->SetSize(wxRect(300, 200, 700, 560));
+  RunEventsUntil([&] { return Frame()->GetScreenRect().GetPosition() == wxPoint(300, 200); });
   Frame()->WinHelp(0, 0);
   EXPECT_TRUE(RunEventsUntil([] { return wxTopLevelWindows.GetCount() == 2; }));
   EXPECT_EQ(environment.prompts.messages.size(), 2U);
+
+  // The viewer stands over the main window, whole on the screen.
+  wxWindow* viewer = wxTopLevelWindows.GetLast()->GetData();
+  ASSERT_NE(viewer, Frame());
+  RunEventsUntil([&] { return viewer->IsShownOnScreen(); });
+  const wxPoint frameCentre = Frame()->GetScreenRect().GetPosition() + Frame()->GetSize() / 2;
+  const wxRect viewerRect = viewer->GetScreenRect();
+  const wxPoint viewerCentre = viewerRect.GetPosition() + viewerRect.GetSize() / 2;
+  EXPECT_NEAR(viewerCentre.x, frameCentre.x, 2);
+  EXPECT_NEAR(viewerCentre.y, frameCentre.y, 2);
+  EXPECT_TRUE(wxDisplay(Frame()).GetGeometry().Contains(viewerRect));
 }
 
 TEST_F(MainFrameTest, DeleteAndCtrlOReachTheFormFromTheFileListButNotFromItsButtons) {
@@ -125,6 +174,51 @@ TEST_F(MainFrameTest, DeleteAndCtrlOReachTheFormFromTheFileListButNotFromItsButt
   EXPECT_EQ(environment.prompts.fileRequests[1].filter,
             "Document Files (*.doc,*.dot,*.docx,*.docm,*.dotx,*.dotm)|"
             "*.doc;*.dot;*.docx;*.docm;*.dotx;*.dotm|All Files (*.*)|*.*");
+}
+
+// Keys as the user types them, through the display server, after a click in the list: on GTK
+// they come from the list's inner window.
+TEST_F(MainFrameTest, KeysTypedInTheFileListReachTheMainWindowAndTheListButNotFromAButton) {
+  const std::vector<std::string> files = {MakeFile("a.doc"), MakeFile("b.doc"), MakeFile("c.doc")};
+  environment.prompts.fileChoices.push_back(files);
+  Form()->OnAddFiles();
+  int newDocuments = 0;
+  Frame()->Bind(wxEVT_MENU, [&](wxCommandEvent& event) {
+        ++newDocuments;
+        event.Skip();
+      }, kIdNewDocument);
+  Frame()->Raise();
+  RunEventsUntil([&] { return Frame()->IsActive(); });
+
+  wxUIActionSimulator user;
+  wxRect row;
+  ASSERT_TRUE(List()->GetItemRect(1, row));
+  user.MouseMove(List()->ClientToScreen(row.GetPosition() + wxPoint(20, row.height / 2)));
+  user.MouseClick();
+  const auto focusedRow = [&] {
+    return List()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+  };
+  ASSERT_TRUE(RunEventsUntil([&] {
+    return wxWindow::FindFocus() != nullptr && List()->IsDescendant(wxWindow::FindFocus()) &&
+           focusedRow() == 1;
+  }));
+
+  const auto type = [&](int key, int modifiers, const std::function<bool()>& done) {
+    user.Char(key, modifiers);
+    return RunEventsUntil(done, std::chrono::seconds(2));
+  };
+  EXPECT_TRUE(type('o', wxMOD_CONTROL, [&] { return environment.prompts.fileRequests.size() == 2; }))
+      << "Ctrl+O";
+  EXPECT_TRUE(type('n', wxMOD_CONTROL, [&] { return newDocuments == 1; })) << "Ctrl+N";
+  EXPECT_TRUE(type(WXK_UP, wxMOD_NONE, [&] { return focusedRow() == 0; })) << "Up";
+  EXPECT_TRUE(type(WXK_DELETE, wxMOD_NONE, [&] { return Rows().size() == 2; })) << "Delete";
+  EXPECT_EQ(Rows(), (std::vector<std::string>{files[1], files[0]}));
+
+  Form()->m_addButton->SetFocus();
+  ASSERT_TRUE(RunEventsUntil([&] { return wxWindow::FindFocus() == Form()->m_addButton; }));
+  user.Char('o', wxMOD_CONTROL);
+  RunEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(environment.prompts.fileRequests.size(), 2U);
 }
 
 // The pop-up timer on the program's own desktop, where a fake server's windows stand in for

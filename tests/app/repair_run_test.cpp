@@ -214,12 +214,15 @@ ResultView ReadResultView(const CRepairProgressDlg& dialog) {
   return view;
 }
 
-// A word processor that keeps the worker in the first file it is asked to open until released.
+// A word processor that keeps the worker in the first file it is asked to open (of those that
+// hold `heldText`) until released.
 class HeldWordProcessor {
  public:
-  HeldWordProcessor() : released_(release_.get_future().share()) {
-    word_.Script().opens = [this, released = released_](const std::string&) {
-      if (!held_.exchange(true)) {
+  explicit HeldWordProcessor(std::string heldText = "")
+      : released_(release_.get_future().share()) {
+    word_.Script().opens = [this, released = released_, heldText](const std::string& path) {
+      const bool holds = ReadFileBytes(path).find(heldText) != std::string::npos;
+      if (holds && !held_.exchange(true)) {
         released.wait();
       }
       return true;
@@ -661,6 +664,41 @@ TEST_F(RepairRunTest, TheSavedLocationOpensTheRunFolderAndAStatusWordIsHandedToT
 
   EXPECT_EQ(openedFromList, (std::vector<std::string>{RunFolder(), "Done"}));
   EXPECT_TRUE(environment.prompts.openedAddresses.empty());
+}
+
+TEST_F(RepairRunTest, TheListFollowsTheFileInHandDownALongRun) {
+  HeldWordProcessor word("the file at the bottom");
+  // Listed first, the held file ends at the bottom, far below the rows the list can show.
+  std::vector<std::string> files = {MakeFile("held.doc", TextBlock("the file at the bottom"))};
+  for (int i = 0; i < 24; ++i) {
+    files.push_back(MakeFile("f" + std::to_string(i) + ".doc", TextBlock("words")));
+  }
+  List(files);
+  const int last = static_cast<int>(files.size()) - 1;
+
+  std::optional<bool> lastRowShown;
+  std::optional<bool> firstRowShown;
+  Repair(destination_.Path(),
+         {{[&] {
+            return word.Held() && Progress() != nullptr &&
+                   Progress()->m_statusList->RowStatus(last) == "Processing...";
+          },
+           [&] {
+             CStatusListCtrl* list = Progress()->m_statusList;
+             const auto shown = [&](int row) {
+               const wxRect rect = list->GetItemRect(list->ItemOfRow(row));
+               return !rect.IsEmpty() && wxRect(list->GetClientSize()).Contains(rect);
+             };
+             RunEventsUntil([&] { return shown(last); }, std::chrono::seconds(2));
+             lastRowShown = shown(last);
+             firstRowShown = shown(0);
+             word.Release();
+           }},
+          {[] { return Progress() != nullptr && !Progress()->m_bBusy; },
+           [] { Click(Progress()->m_okButton); }}});
+
+  EXPECT_EQ(lastRowShown, true);
+  EXPECT_EQ(firstRowShown, false);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "app/window_test_support.h"
 
+#include <gtk/gtk.h>
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <chrono>
@@ -61,6 +63,61 @@ void RecordingPrompts::OpenAddress(std::string_view address) {
 }
 
 void RecordingPrompts::OpenPath(std::string_view path) { openedPaths.emplace_back(path); }
+
+NativeDialogAction::NativeDialogAction(std::function<void(GtkWidget*)> act)
+    : act_(std::move(act)), deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(10)),
+      timer_(this) {
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
+  timer_.Start(10);
+}
+
+NativeDialogAction::~NativeDialogAction() { timer_.Stop(); }
+
+void NativeDialogAction::Tick() {
+  if (done_) {
+    return;
+  }
+  GList* windows = gtk_window_list_toplevels();
+  GtkWidget* shown = nullptr;
+  for (GList* each = windows; each != nullptr; each = each->next) {
+    auto* window = static_cast<GtkWidget*>(each->data);
+    if (GTK_IS_DIALOG(window) && gtk_widget_get_mapped(window)) {
+      shown = window;
+    }
+  }
+  g_list_free(windows);
+  if (std::chrono::steady_clock::now() > deadline_) {
+    done_ = true;
+    ADD_FAILURE() << "no native dialog came, or it never had the keyboard";
+    if (shown != nullptr) {
+      gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_CANCEL);
+    }
+    return;
+  }
+  if (shown == nullptr) {
+    return;
+  }
+  if (!gtk_window_has_toplevel_focus(GTK_WINDOW(shown))) {
+    // No window manager hands it the keyboard on the virtual display; GTK then does so itself.
+    gtk_window_present(GTK_WINDOW(shown));
+    return;
+  }
+  done_ = true;
+  act_(shown);
+}
+
+void ClickDialogButton(GtkWidget* dialog, int response) {
+  GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response);
+  ASSERT_NE(button, nullptr) << "no button for response " << response;
+  GtkAllocation place;
+  gtk_widget_get_allocation(button, &place);
+  int left = 0;
+  int top = 0;
+  gdk_window_get_origin(gtk_widget_get_window(button), &left, &top);
+  wxUIActionSimulator mouse;
+  mouse.MouseMove(left + place.x + place.width / 2, top + place.y + place.height / 2);
+  mouse.MouseClick();
+}
 
 void RunPendingEvents() {
   wxTheApp->ProcessPendingEvents();

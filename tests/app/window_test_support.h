@@ -10,8 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include <wx/event.h>
+#include <wx/timer.h>
+
 #include "app/user_prompts.h"
 #include "support/scratch_folder.h"
+
+typedef struct _GtkWidget GtkWidget;
 
 namespace wexolt {
 class CMainFrame;
@@ -64,6 +69,32 @@ bool RunEventsUntil(const std::function<bool()>& condition,
                     std::chrono::milliseconds limit = std::chrono::seconds(10));
 // Runs the pending work once.
 void RunPendingEvents();
+
+// Acts on the next native GTK dialog (a message box, the file chooser) once it is on the screen
+// and has the keyboard, from inside the modal loop that shows it. Made before the call that
+// shows the dialog; one that does not come within ten seconds fails the test and is answered
+// with GTK's Cancel, so that no test hangs.
+class NativeDialogAction final : public wxEvtHandler {
+ public:
+  explicit NativeDialogAction(std::function<void(GtkWidget* dialog)> act);
+  ~NativeDialogAction() override;
+  NativeDialogAction(const NativeDialogAction&) = delete;
+  NativeDialogAction& operator=(const NativeDialogAction&) = delete;
+
+  bool Done() const { return done_; }
+
+ private:
+  void Tick();
+
+  std::function<void(GtkWidget*)> act_;
+  std::chrono::steady_clock::time_point deadline_;
+  bool done_ = false;
+  wxTimer timer_;
+};
+
+// Clicks, through the display server, the button of a GTK dialog that gives the response (a
+// GtkResponseType).
+void ClickDialogButton(GtkWidget* dialog, int response);
 
 // Puts the environment in place for one start of the program: a settings folder and a current
 // folder of the test's own, and the recording prompts. Restores everything when it goes.

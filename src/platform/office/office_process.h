@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/office/child_reaper.h"
+
 namespace wexolt::platform::office {
 
 // A child process in a process group of its own, so that ending it also ends whatever it
-// started. It is always reaped: by a wait that sees it exit, or when it is ended. The system
+// started. It is always reaped: soon after it exits, or when it is ended. The system
 // kills it when the thread that started it ends.
 class OfficeProcess {
  public:
@@ -41,6 +43,8 @@ class OfficeProcess {
   std::mutex mutex_;
   pid_t pid_ = -1;
   std::optional<int> status_;
+  // Last, so that it goes first: an office that dies on its own is reaped at once.
+  ReapWatch reapWatch_{[this] { ExitStatus(); }};
 };
 
 }  // namespace wexolt::platform::office
