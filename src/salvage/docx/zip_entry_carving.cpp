@@ -12,6 +12,7 @@
 #include "platform/file_times.h"
 #include "platform/little_endian.h"
 #include "platform/path_text.h"
+#include "platform/stop_signal.h"
 #include "platform/stream_window.h"
 #include "salvage/docx/docx_repair.h"
 #include "salvage/docx/entry_budget.h"
@@ -116,21 +117,27 @@ bool CDocxRepair::SalvageZipEntries() {
   const std::uint64_t rest = size % platform::kStreamWindow;
   entryBudget.Reset(size);
   entryFolders.Forget();
-  std::vector<std::uint8_t> block(platform::kStreamWindow);
-  for (std::uint64_t i = 0; i < blocks; ++i) {
-    if (i > 0 && progressWnd != nullptr) {
+  descriptorFinder.Reset();
+  // Each block's entries are extracted before the next block is scanned, so only one block's
+  // offsets are ever held, and their headers are read from the block itself.
+  scanBlock.resize(platform::kStreamWindow + kHeaderWindowSize);
+  for (std::uint64_t i = 0; i <= blocks && !entryBudget.Spent() && !platform::StopSignalled();
+       ++i) {
+    const std::uint64_t length = i < blocks ? platform::kStreamWindow : rest;
+    if (length == 0) {
+      break;
+    }
+    if (i > 0 && i < blocks && progressWnd != nullptr) {
       progressWnd->SetPosition(static_cast<int>(i * kProgressScale / blocks));
     }
-    source.ReadAt(i * platform::kStreamWindow, block.data(), platform::kStreamWindow);
-    CollectSignatureOffsets(block.data(), static_cast<std::uint32_t>(platform::kStreamWindow),
-                            static_cast<std::int64_t>(i * platform::kStreamWindow));
+    scanBlockOffset = i * platform::kStreamWindow;
+    scanBlockHeld = source.ReadAt(scanBlockOffset, scanBlock.data(), scanBlock.size());
+    localHeaderOffsets.clear();
+    CollectSignatureOffsets(scanBlock.data(), static_cast<std::uint32_t>(length),
+                            static_cast<std::int64_t>(scanBlockOffset));
+    ExtractAllEntries(scratch.packageFolder);
   }
-  if (rest != 0) {
-    source.ReadAt(size - rest, block.data(), rest);
-    CollectSignatureOffsets(block.data(), static_cast<std::uint32_t>(rest),
-                            static_cast<std::int64_t>(size - rest));
-  }
-  ExtractAllEntries(scratch.packageFolder);
+  scanBlockHeld = 0;
   return true;
 }
 
@@ -140,8 +147,6 @@ void CDocxRepair::CollectSignatureOffsets(const std::uint8_t* block, std::uint32
   for (std::uint32_t j = 0; j + kSignatureSize < length; ++j) {
     if (layout::HasSignature(block + j, layout::kLocalHeaderSignature)) {
       localHeaderOffsets.push_back(blockOffset + j);
-    } else if (layout::HasSignature(block + j, layout::kDataDescriptorSignature)) {
-      descriptorOffsets.push_back(blockOffset + j);
     }
   }
 }
@@ -152,6 +157,11 @@ void CDocxRepair::ExtractAllEntries(std::string_view packageFolder) {
     return;
   }
   for (const std::int64_t headerOffset : localHeaderOffsets) {
+    // Once the budget cannot pay for another file, no later entry can be written either.
+    if (entryBudget.Spent()) {
+      entryBudget.NoteCut();
+      return;
+    }
     ExtractEntry(packageFolder, headerOffset);
   }
 }
@@ -162,10 +172,17 @@ void CDocxRepair::ExtractEntry(std::string_view packageFolder, std::int64_t head
     return;
   }
   std::array<std::uint8_t, kHeaderWindowSize> bytes{};
-  const std::size_t got =
-      sourceHandle.handle.ReadAt(static_cast<std::uint64_t>(headerOffset), bytes.data(),
-                                 bytes.size());
-  const std::span<const std::uint8_t> headerBytes(bytes.data(), got);
+  const auto offset = static_cast<std::uint64_t>(headerOffset);
+  std::span<const std::uint8_t> headerBytes;
+  // The block being scanned holds a header's bytes when they lie in it, or run to the source's
+  // end inside it.
+  const std::uint64_t wanted =
+      std::min<std::uint64_t>(kHeaderWindowSize, static_cast<std::uint64_t>(sourceSize) - offset);
+  if (offset >= scanBlockOffset && offset - scanBlockOffset + wanted <= scanBlockHeld) {
+    headerBytes = {scanBlock.data() + (offset - scanBlockOffset), static_cast<std::size_t>(wanted)};
+  } else {
+    headerBytes = {bytes.data(), sourceHandle.handle.ReadAt(offset, bytes.data(), bytes.size())};
+  }
   LocalFileHeader header;
   if (!ParseLocalFileHeader(&header, headerBytes)) {
     return;
@@ -187,9 +204,9 @@ bool CDocxRepair::ExtractStoredEntry(std::string_view name, std::int64_t dataOff
   if (dataOffset < 0) {
     return false;
   }
-  const std::string path = entryFolders.Prepare(packageFolder, name);
+  const std::string path = entryFolders.EnsureParentFolder(packageFolder, name);
   platform::File target;
-  if (path.empty() || !OpenEntryTarget(path, target)) {
+  if (path.empty() || !entryBudget.TakeBlock() || !OpenEntryTarget(path, target)) {
     return false;
   }
   // The local header's sizes play no part: a stored entry is whatever lies between its data and
@@ -208,7 +225,7 @@ bool CDocxRepair::ExtractStoredEntry(std::string_view name, std::int64_t dataOff
 bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataOffset,
                                        const LocalFileHeader& header,
                                        std::string_view packageFolder) {
-  const std::string path = entryFolders.Prepare(packageFolder, name);
+  const std::string path = entryFolders.EnsureParentFolder(packageFolder, name);
   const std::int64_t headerSize =
       static_cast<std::int64_t>(layout::kLocalHeaderSize) + header.nameLength + header.extraLength;
   const std::int64_t headerOffset = dataOffset - headerSize;
@@ -235,7 +252,7 @@ bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataO
   }
 
   platform::File target;
-  if (!OpenEntryTarget(path, target)) {
+  if (!entryBudget.TakeBlock() || !OpenEntryTarget(path, target)) {
     return true;
   }
   // The stated size caps the output; the entry's own inflation limit and what is left of the
@@ -262,14 +279,15 @@ bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataO
 void CDocxRepair::ReadDataDescriptor(std::int64_t dataOffset, std::uint32_t* crc,
                                      std::uint32_t* compressedSize,
                                      std::uint32_t* uncompressedSize) {
-  // The scan records the offsets in ascending order.
-  const auto next =
-      std::upper_bound(descriptorOffsets.begin(), descriptorOffsets.end(), dataOffset);
-  if (next == descriptorOffsets.end() || *next < 0) {
+  const std::optional<std::uint64_t> next =
+      dataOffset < 0 ? std::nullopt
+                     : descriptorFinder.FirstAfter(sourceHandle.handle,
+                                                   static_cast<std::uint64_t>(dataOffset));
+  if (!next) {
     return;
   }
   std::array<std::uint8_t, layout::kDescriptorSize> descriptor{};
-  if (sourceHandle.handle.ReadAt(static_cast<std::uint64_t>(*next), descriptor.data(),
+  if (sourceHandle.handle.ReadAt(*next, descriptor.data(),
                                  descriptor.size()) != descriptor.size()) {
     return;
   }
