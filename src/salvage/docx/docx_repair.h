@@ -94,6 +94,8 @@ class CDocxRepair {
 
   // The read handle on the damaged package; closed last, when the object goes.
   CHandleHolder sourceHandle;
+  // The package's size as it was opened; asked of the system once rather than for every entry.
+  std::uint64_t sourceLength = 0;
   // File offsets of the zip local-header signatures found in the block of the package scanned
   // last, in file order.
   std::vector<std::int64_t> localHeaderOffsets;

@@ -48,10 +48,10 @@ struct CopyResult {
 // the end of the source, at most `limit` bytes; without a target it only measures. The first
 // window is searched from `firstPosition`, later ones from 0; a signature that a window's edge
 // cuts, or that starts in a window's last four bytes, is not seen.
-CopyResult CopyToNextSignature(platform::File& source, std::vector<std::uint8_t>& window,
-                               std::uint64_t from, std::uint32_t firstPosition,
-                               std::uint64_t limit, platform::File* target) {
-  const std::uint64_t sourceSize = source.Length();
+CopyResult CopyToNextSignature(platform::File& source, std::uint64_t sourceSize,
+                               std::vector<std::uint8_t>& window, std::uint64_t from,
+                               std::uint32_t firstPosition, std::uint64_t limit,
+                               platform::File* target) {
   CopyResult result;
   std::uint64_t position = from;
   std::uint32_t searchFrom = firstPosition;
@@ -97,8 +97,12 @@ CopyResult CopyToNextSignature(platform::File& source, std::vector<std::uint8_t>
 
 // Creates an entry's file anew. A file of an earlier entry of the same name is removed first
 // rather than emptied: a file system may write an emptied file's data out before its new data
-// may be written, which costs a wait on the disk for every entry of a flood of one name.
+// may be written, which costs a wait on the disk for every entry of a flood of one name. Most
+// names are new, so the removal is only tried when a file stands in the way.
 bool OpenEntryTarget(const std::string& path, platform::File& target) {
+  if (target.Open(path, platform::OpenMode::kCreateNew)) {
+    return true;
+  }
   platform::RemoveFile(path);
   return target.Open(path, platform::OpenMode::kCreateReadWrite);
 }
@@ -107,12 +111,14 @@ bool OpenEntryTarget(const std::string& path, platform::File& target) {
 
 bool CDocxRepair::OpenSourceFile(std::string_view sourcePath) {
   sourceHandle.handle.Close();
-  return sourceHandle.handle.Open(sourcePath, platform::OpenMode::kRead);
+  const bool opened = sourceHandle.handle.Open(sourcePath, platform::OpenMode::kRead);
+  sourceLength = opened ? sourceHandle.handle.Length() : 0;
+  return opened;
 }
 
 bool CDocxRepair::SalvageZipEntries() {
   platform::File& source = sourceHandle.handle;
-  const std::uint64_t size = source.Length();
+  const std::uint64_t size = sourceLength;
   const std::uint64_t blocks = size / platform::kStreamWindow;
   const std::uint64_t rest = size % platform::kStreamWindow;
   entryBudget.Reset(size);
@@ -167,7 +173,7 @@ void CDocxRepair::ExtractAllEntries(std::string_view packageFolder) {
 }
 
 void CDocxRepair::ExtractEntry(std::string_view packageFolder, std::int64_t headerOffset) {
-  const auto sourceSize = static_cast<std::int64_t>(sourceHandle.handle.Length());
+  const auto sourceSize = static_cast<std::int64_t>(sourceLength);
   if (headerOffset < 0 || headerOffset > sourceSize - kShortestHeaderTail) {
     return;
   }
@@ -213,8 +219,8 @@ bool CDocxRepair::ExtractStoredEntry(std::string_view name, std::int64_t dataOff
   // the next signature, as far as the package's budget goes. A failed write keeps what was
   // written before it.
   const CopyResult copy =
-      CopyToNextSignature(sourceHandle.handle, entryWindow, static_cast<std::uint64_t>(dataOffset),
-                          0, entryBudget.Left(), &target);
+      CopyToNextSignature(sourceHandle.handle, sourceLength, entryWindow,
+                          static_cast<std::uint64_t>(dataOffset), 0, entryBudget.Left(), &target);
   entryBudget.Spend(copy.copied);
   if (copy.stoppedAtLimit) {
     entryBudget.NoteCut();
@@ -235,8 +241,8 @@ bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataO
   // The data runs from behind the header to the next signature; the search starts behind the
   // entry's own signature.
   const CopyResult measured =
-      CopyToNextSignature(sourceHandle.handle, entryWindow, static_cast<std::uint64_t>(headerOffset),
-                          1, kLongestEntryCopy, nullptr);
+      CopyToNextSignature(sourceHandle.handle, sourceLength, entryWindow,
+                          static_cast<std::uint64_t>(headerOffset), 1, kLongestEntryCopy, nullptr);
   const std::int64_t dataLength = static_cast<std::int64_t>(measured.copied) - headerSize;
   if (dataLength <= 0) {
     return true;  // no data, no file
