@@ -143,6 +143,10 @@ bool CDocxRepair::SalvageZipEntries() {
                             static_cast<std::int64_t>(scanBlockOffset));
     ExtractAllEntries(scratch.packageFolder);
   }
+  // A budget spent before the source's end leaves the entries behind it out as well.
+  if (entryBudget.Spent() && scanBlockOffset + platform::kStreamWindow < size) {
+    entryBudget.NoteCut();
+  }
   scanBlockHeld = 0;
   return true;
 }
