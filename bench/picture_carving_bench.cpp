@@ -29,6 +29,7 @@ enum class Filling {
   kRandomBytes,
   kBitmapSignatures,  // "BM" over and over
   kGifSignatures,     // "GIF89a" over and over
+  kTiffSignatures,    // "II*\0" over and over: each header points 2.7 MB on, at a huge directory
   kTinyBitmaps,       // 1 x 1 BMPs, each a sound picture
   kTinyGifs,          // 1 x 1 GIFs, each a sound picture
 };
@@ -48,6 +49,8 @@ std::string FloodPiece(Filling filling) {
       return "BM";
     case Filling::kGifSignatures:
       return "GIF89a";
+    case Filling::kTiffSignatures:
+      return std::string("II*\0", 4);
     case Filling::kTinyBitmaps:
       return "BM" +
              Bytes({58, 0, 0,    0,    0, 0, 0, 0,  54, 0, 0, 0, 40, 0, 0,  0,  1,  0,    0,
@@ -117,6 +120,12 @@ void BM_CarveGifSignatures(benchmark::State& state) {
   RunCarver(state, state.range(0) << 10, Filling::kGifSignatures);
 }
 BENCHMARK(BM_CarveGifSignatures)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// Past 2.7 MB the hits' directories lie inside the input.
+void BM_CarveTiffSignatures(benchmark::State& state) {
+  RunCarver(state, state.range(0) << 10, Filling::kTiffSignatures);
+}
+BENCHMARK(BM_CarveTiffSignatures)->Arg(2048)->Arg(3072)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 // Floods of sound tiny pictures: every hit is carved and converted until the budget of carved
 // bytes runs out.

@@ -13,7 +13,9 @@
 #include "app/main_frame.h"
 #include "app/program_name.h"
 #include "app/program_settings.h"
+#include "app/stop_signal_watch.h"
 #include "app/user_prompts.h"
+#include "salvage/left_scratch.h"
 
 wxIMPLEMENT_APP_NO_MAIN(wexolt::CTorvaneQuarelForWordApp);
 
@@ -37,6 +39,9 @@ bool CTorvaneQuarelForWordApp::OnInit() {
     instanceChecker_.reset();
     return false;
   }
+
+  // Only now is this the one copy that runs: what an earlier one left in scratch can go.
+  RemoveLeftScratch();
 
   // The settings file stands in for the registry key: "ApplicationLook" and the window's
   // placement live there.
@@ -69,10 +74,12 @@ bool CTorvaneQuarelForWordApp::OnInit() {
   }
   frame->Show();
   frame->Update();
+  stopSignalWatch_ = std::make_unique<StopSignalWatch>();
   return true;
 }
 
 int CTorvaneQuarelForWordApp::OnExit() {
+  stopSignalWatch_.reset();
   docManager_.reset();
   delete wxConfigBase::Set(nullptr);
   instanceChecker_.reset();

@@ -10,6 +10,7 @@ class wxSingleInstanceChecker;
 namespace wexolt {
 
 class CTorvaneQuarelForWordView;
+class StopSignalWatch;
 
 // The application object: the single-instance guard, the settings, the document manager with
 // its one template, and the main window.
@@ -33,6 +34,7 @@ class CTorvaneQuarelForWordApp final : public wxApp {
  private:
   std::unique_ptr<wxSingleInstanceChecker> instanceChecker_;
   std::unique_ptr<wxDocManager> docManager_;
+  std::unique_ptr<StopSignalWatch> stopSignalWatch_;
 };
 
 }  // namespace wexolt

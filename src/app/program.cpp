@@ -9,6 +9,7 @@
 #include "platform/automation/automation_registry.h"
 #include "platform/desktop/desktop.h"
 #include "platform/office/word_server.h"
+#include "platform/stop_signal.h"
 
 namespace wexolt {
 
@@ -35,6 +36,7 @@ int RunProgram(int argc, char** argv) {
         stderr);
     return 1;
   }
+  platform::InstallStopSignalHandlers();
   // The word processor serves the program when LibreOffice's writer is installed.
   platform::RegisterWordServer(platform::SystemAutomationRegistry(), platform::SystemDesktop());
   wxApp::SetInstance(new CTorvaneQuarelForWordApp);

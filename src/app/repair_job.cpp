@@ -8,6 +8,7 @@
 
 #include "app/repair_host.h"
 #include "platform/path_text.h"
+#include "platform/stop_signal.h"
 #include "platform/write_failures.h"
 #include "salvage/doc/folder_utils.h"
 #include "salvage/output_naming.h"
@@ -37,6 +38,9 @@ void CRepairJob::RunRepairLoop(RepairRunView& view) {
 
   // Rows may be added while the run goes on, so the count is read again before every row.
   for (int i = 0; i < view.RowCount(); ++i) {
+    if (platform::StopSignalled()) {
+      m_bStopRequested = true;
+    }
     if (m_bStopRequested) {
       break;
     }

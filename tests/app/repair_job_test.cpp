@@ -1,15 +1,19 @@
 #include "app/repair_job.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -627,6 +631,64 @@ TEST(RepairHarness, AFileThatYieldsNothingFailsAndLeavesNoFolder) {
   EXPECT_EQ(result.output, notes + "\tFailed\n" + kFinished + "\n");
   EXPECT_EQ(result.errors, "");
   EXPECT_TRUE(EntryNames(run.Path()).empty());
+}
+
+// A package whose main part, stored, holds that many bytes of text: carving it, extracting its
+// text and writing that out takes long enough to be caught in the middle.
+std::string PackageOfText(std::size_t bytes) {
+  std::string text = "<w:document><w:body>";
+  while (text.size() < bytes) {
+    text += "<w:p><w:r><w:t>Words the user would not want left behind</w:t></w:r></w:p>";
+  }
+  text += "</w:body></w:document>";
+  testing::ZipFixture package;
+  package.AddStored("word/document.xml", text);
+  return package.Finish(false);
+}
+
+TEST(RepairHarness, ASignalStopsTheRunAfterTheFileInHandAndNoScratchIsLeft) {
+  testing::PrivateTempScope temp;
+  const std::string scratch = temp.PrivateFolder();
+  // What a run that was killed left behind, and a file of the user's own that is no scratch.
+  Plant(scratch + "Pe0121test.txt", "text of an earlier document");
+  Plant(scratch + "temp12swe1.docx", "package");
+  Plant(scratch + "temp12swe2.DOTM", "package");
+  Plant(scratch + "TempDirPemby/word/document.xml", "part");
+  Plant(scratch + "qiltemp/stream", "stream");
+  Plant(scratch + "{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}/temppic.Png", "picture");
+  Plant(scratch + "keep.txt", "kept");
+  ScratchFolder inputs;
+  ScratchFolder runs;
+  const std::string first = inputs / "first.docx";
+  const std::string second = inputs / "second.docx";
+  WriteFileBytes(first, PackageOfText(std::size_t{48} << 20));
+  WriteFileBytes(second, DamagedPackage());
+  const std::string run = runs / "run";
+  ScratchFolder streams;
+
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    std::filesystem::remove_all(run);
+    const pid_t child =
+        testing::StartChildProcess({WEXOLT_REPAIR_HARNESS, "--without-word-processor", run, first,
+                                    second},
+                                   streams / "out", streams / "err");
+    ASSERT_GT(child, 0);
+    // The first file's folder is made just before its engine starts.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(run + "/first.docx") &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(child, signal);
+    const int exitCode = testing::WaitForChildProcess(child);
+
+    ASSERT_EQ(exitCode, 0) << ReadFileBytes(streams / "err");
+    EXPECT_EQ(ReadFileBytes(streams / "out"),
+              first + "\tDone\n" + second + "\t\n" + std::string(kStoppedMessage) + "\n");
+    EXPECT_EQ(EntryNames(run), std::vector<std::string>{"first.docx"});
+    EXPECT_EQ(EntryNames(scratch), std::vector<std::string>{"keep.txt"});
+  }
 }
 
 TEST(RepairHarness, RefusesAMissingRunFolderOrFile) {

@@ -14,9 +14,11 @@
 #include "platform/image/image_control.h"
 #include "platform/office/word_server.h"
 #include "platform/path_text.h"
+#include "platform/stop_signal.h"
 #include "platform/automation/report_windows.h"
 #include "salvage/doc/ax_image.h"
 #include "salvage/doc/folder_utils.h"
+#include "salvage/left_scratch.h"
 
 namespace wexolt {
 namespace {
@@ -28,7 +30,8 @@ constexpr char kUsage[] =
     "no dated folder is made below it) and prints one line per file, its path, a tab and\n"
     "\"Done\", \"Failed\" or the message of a skipped file, then the closing message.\n"
     "The notice of package files goes to the error stream. The word processor serves the run\n"
-    "when LibreOffice's writer is installed, unless --without-word-processor is given.\n";
+    "when LibreOffice's writer is installed, unless --without-word-processor is given.\n"
+    "SIGTERM, SIGINT or SIGHUP end the run after the file in hand, its scratch cleared.\n";
 
 constexpr std::string_view kWithoutWordProcessor = "--without-word-processor";
 
@@ -143,6 +146,9 @@ int main(int argc, char** argv) {
     std::fputs(wexolt::kUsage, stderr);
     return 2;
   }
+  // Ended by a signal, the run stops as the program's does and leaves no scratch behind.
+  wexolt::platform::InstallStopSignalHandlers();
+  wexolt::RemoveLeftScratch();
   if (withWordProcessor) {
     wexolt::platform::RegisterWordServer(wexolt::platform::SystemAutomationRegistry(),
                                          wexolt::platform::SystemDesktop());

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 extern char** environ;
 
@@ -13,6 +14,11 @@ namespace wexolt::testing {
 
 int RunChildProcess(std::vector<std::string> words, const std::string& outputPath,
                     const std::string& errorPath) {
+  return WaitForChildProcess(StartChildProcess(std::move(words), outputPath, errorPath));
+}
+
+pid_t StartChildProcess(std::vector<std::string> words, const std::string& outputPath,
+                        const std::string& errorPath) {
   if (words.empty()) {
     return -1;
   }
@@ -35,7 +41,11 @@ int RunChildProcess(std::vector<std::string> words, const std::string& outputPat
   const int spawned = posix_spawn(&child, words[0].c_str(), &actions, nullptr, argv.data(),
                                   environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
+  return spawned == 0 ? child : -1;
+}
+
+int WaitForChildProcess(pid_t child) {
+  if (child < 0) {
     return -1;
   }
   int status = 0;

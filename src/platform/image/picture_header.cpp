@@ -102,8 +102,11 @@ std::optional<PictureHeader> ReadTiff(PictureBytes& bytes) {
   if (magic != 42u || !directory) {
     return std::nullopt;
   }
+  // The decoder refuses a directory of more entries as no directory at all; a signature flood
+  // makes each hit point at one of thousands, and walking them cost as much as the hits' checks.
+  constexpr std::uint32_t kMostDirectoryEntries = 4096;
   const std::optional<std::uint32_t> entryCount = bytes.Field(*directory, 2, bigEndian);
-  if (!entryCount) {
+  if (!entryCount || *entryCount > kMostDirectoryEntries) {
     return std::nullopt;
   }
   constexpr std::uint32_t kImageWidthTag = 256;

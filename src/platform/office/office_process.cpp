@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -36,8 +38,16 @@ std::optional<OfficeProcess> OfficeProcess::Start(const std::vector<std::string>
   }
   std::vector<std::string> arguments = words;
   std::vector<std::string> environment;
+  // A setting given here replaces the inherited one: the first of a name is the one read.
+  const auto overridden = [&extraEnvironment](std::string_view setting) {
+    const std::string_view name = setting.substr(0, setting.find('=') + 1);
+    return std::any_of(extraEnvironment.begin(), extraEnvironment.end(),
+                       [name](const std::string& extra) { return extra.starts_with(name); });
+  };
   for (char** each = environ; each != nullptr && *each != nullptr; ++each) {
-    environment.emplace_back(*each);
+    if (!overridden(*each)) {
+      environment.emplace_back(*each);
+    }
   }
   environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
   std::vector<char*> argumentPointers = PointersTo(arguments);

@@ -31,7 +31,9 @@ std::string NewPipeName() {
 }
 
 std::optional<OfficeProcess> StartOffice(const SessionSettings& settings, const ProfileSlot& profile,
-                                         const std::string& pipeName) {
+                                         const std::string& pipeName, const SessionLitter& litter) {
+  std::vector<std::string> environment = litter.Environment();
+  environment.emplace_back("SAL_USE_VCLPLUGIN=svp");
   return OfficeProcess::Start(
       {
           settings.officeFolder + "/soffice.bin",
@@ -44,7 +46,7 @@ std::optional<OfficeProcess> StartOffice(const SessionSettings& settings, const 
           "--nolockcheck",
           "--accept=pipe,name=" + pipeName + ";urp;StarOffice.ComponentContext",
       },
-      {"SAL_USE_VCLPLUGIN=svp"});
+      environment);
 }
 
 [[noreturn]] void Raise(const std::string& what) { throw AutomationError(kDispException, what); }
@@ -62,7 +64,9 @@ std::shared_ptr<OfficeSession> OfficeSession::Start(const SessionSettings& setti
     return nullptr;
   }
   const std::string pipeName = NewPipeName();
-  std::optional<OfficeProcess> process = StartOffice(settings, *profile, pipeName);
+  // Made before the process, so that it goes after it on every way out.
+  SessionLitter litter(pipeName, profile->Folder());
+  std::optional<OfficeProcess> process = StartOffice(settings, *profile, pipeName, litter);
   const auto deadline = Clock::now() + settings.startLimit;
   OfficeConnection office;
   for (int restarts = 0; process && Clock::now() < deadline;) {
@@ -72,7 +76,7 @@ std::shared_ptr<OfficeSession> OfficeSession::Start(const SessionSettings& setti
         return nullptr;
       }
       process.reset();
-      if (std::optional<OfficeProcess> next = StartOffice(settings, *profile, pipeName)) {
+      if (std::optional<OfficeProcess> next = StartOffice(settings, *profile, pipeName, litter)) {
         process.emplace(std::move(*next));
       }
       continue;
@@ -91,15 +95,17 @@ std::shared_ptr<OfficeSession> OfficeSession::Start(const SessionSettings& setti
     return nullptr;  // the process, if any, ends with its object
   }
   std::shared_ptr<OfficeSession> session(
-      new OfficeSession(settings.callLimit, std::move(*profile), std::move(*process)));
+      new OfficeSession(settings.callLimit, std::move(*profile), std::move(litter),
+                        std::move(*process)));
   session->office_ = office;
   return session;
 }
 
 OfficeSession::OfficeSession(std::chrono::milliseconds callLimit, ProfileSlot profile,
-                             OfficeProcess process)
+                             SessionLitter litter, OfficeProcess process)
     : callLimit_(callLimit),
       profile_(std::move(profile)),
+      litter_(std::move(litter)),
       process_(std::move(process)),
       pid_(process_.Pid()),
       watcher_([this] { Watch(); }) {}

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/office/office_litter.h"
 #include "platform/office/office_process.h"
 #include "platform/office/office_profile.h"
 #include "platform/office/uno_connection.h"
@@ -48,11 +49,14 @@ class OfficeSession {
   void Kill();
 
  private:
-  OfficeSession(std::chrono::milliseconds callLimit, ProfileSlot profile, OfficeProcess process);
+  OfficeSession(std::chrono::milliseconds callLimit, ProfileSlot profile, SessionLitter litter,
+                OfficeProcess process);
   void Watch();
 
   const std::chrono::milliseconds callLimit_;
   ProfileSlot profile_;
+  // Goes after the process has ended.
+  SessionLitter litter_;
   OfficeProcess process_;
   const int pid_;
   OfficeConnection office_;

@@ -14,14 +14,9 @@
 
 namespace wexolt {
 
-namespace {
-
-// The scratch folder's path in the temporary folder, without making it; empty when that is.
 std::string DocScratchFolderIn(std::string_view tempFolder) {
   return tempFolder.empty() ? std::string() : std::string(tempFolder) + "qiltemp/";
 }
-
-}  // namespace
 
 CDocRepair::CDocRepair(WordProcessor& word)
     : wordProcessor(word), scratchFolder(DocScratchFolderIn(platform::GetPrivateTempFolder())) {

@@ -141,6 +141,9 @@ class CDocRepair {
   std::vector<bool> chainSectors;
 };
 
+// The scratch folder's path in the temporary folder, without making it; empty when that is.
+std::string DocScratchFolderIn(std::string_view tempFolder);
+
 // The binary engine's scratch folder, "qiltemp/" in the private temporary folder, with its
 // trailing separator; created on every call. Empty when there is no private temporary folder.
 std::string GetDocScratchFolder();

@@ -13,6 +13,7 @@
 #include "platform/guid_name.h"
 #include "platform/image/image_control.h"
 #include "platform/path_text.h"
+#include "platform/stop_signal.h"
 #include "platform/image/picture_bytes.h"
 #include "platform/image/picture_end.h"
 #include "platform/image/picture_header.h"
@@ -136,7 +137,9 @@ void CImageExtractor::ExtractImages(std::string_view sourcePath, std::string_vie
   // stored so far stays.
   std::vector<std::uint8_t> block(kCarveBlockSize);
   bool sourceReadable = true;
-  const auto carving = [&] { return sourceReadable && (!run_ || run_->cutLine.empty()); };
+  const auto carving = [&] {
+    return sourceReadable && (!run_ || run_->cutLine.empty()) && !platform::StopSignalled();
+  };
   for (std::uint64_t k = 0; k < wholeBlocks && carving(); ++k) {
     const std::uint64_t offset = k * kCarveBlockSize;
     if (statusWnd != nullptr) {

@@ -13,23 +13,6 @@ namespace wexolt {
 
 namespace {
 
-void RemoveScratchFile(const std::string& path) {
-  if (!path.empty()) {
-    platform::RemoveFile(path);
-  }
-}
-
-// Scratch left by an earlier package, or by this one, goes before and after any work; the text
-// files too, since a user's document text must not outlive the run that took it out.
-void ClearScratchArea(const PackageScratch& scratch) {
-  DeleteFolderTree(scratch.packageFolder);
-  RemoveScratchFile(scratch.firstPackage);
-  RemoveScratchFile(scratch.secondPackage);
-  RemoveScratchFile(scratch.entryZip);
-  RemoveScratchFile(scratch.xmlText);
-  RemoveScratchFile(scratch.rewrittenPart);
-}
-
 void WriteNewFile(std::string_view path, platform::FileType type, const void* data,
                   std::size_t count) {
   if (path.empty()) {
@@ -58,12 +41,12 @@ CDocxRepair::CDocxRepair(std::string extensionText, WordProcessor& word)
     : extension(std::move(extensionText)),
       wordProcessor(word),
       scratch(platform::GetPrivateTempFolder(), extension) {
-  ClearScratchArea(scratch);
+  ClearPackageScratch(scratch);
   platform::InitializeAutomationForThread();
 }
 
 CDocxRepair::~CDocxRepair() {
-  ClearScratchArea(scratch);
+  ClearPackageScratch(scratch);
   wordProcessor.EndProcesses();
 }
 

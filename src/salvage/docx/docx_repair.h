@@ -7,6 +7,7 @@
 
 #include "platform/file.h"
 #include "platform/automation/report_windows.h"
+#include "salvage/docx/descriptor_finder.h"
 #include "salvage/docx/entry_budget.h"
 #include "salvage/docx/entry_data.h"
 #include "salvage/docx/entry_folders.h"
@@ -54,7 +55,8 @@ class CDocxRepair {
   // Opens the package for reading, closing a handle still held; it stays open until the object
   // goes.
   bool OpenSourceFile(std::string_view sourcePath);
-  // Scans the source for signatures and extracts every entry into the scratch folder.
+  // Scans the source for signatures and extracts every entry into the scratch folder, block by
+  // block, until the entries' budget is spent.
   bool SalvageZipEntries();
   void CollectSignatureOffsets(const std::uint8_t* block, std::uint32_t length,
                                std::int64_t blockOffset);
@@ -64,8 +66,8 @@ class CDocxRepair {
                           const LocalFileHeader& header, std::string_view packageFolder);
   bool ExtractDeflatedEntry(std::string_view name, std::int64_t dataOffset,
                             const LocalFileHeader& header, std::string_view packageFolder);
-  // The first recorded descriptor behind the data offset; the outputs stay as they were when
-  // there is none.
+  // The first descriptor the scan finds behind the data offset; the outputs stay as they were
+  // when there is none.
   void ReadDataDescriptor(std::int64_t dataOffset, std::uint32_t* crc,
                           std::uint32_t* compressedSize, std::uint32_t* uncompressedSize);
 
@@ -92,10 +94,13 @@ class CDocxRepair {
 
   // The read handle on the damaged package; closed last, when the object goes.
   CHandleHolder sourceHandle;
-  // File offsets of the zip local-header signatures found in the package, in file order.
+  // The package's size as it was opened; asked of the system once rather than for every entry.
+  std::uint64_t sourceLength = 0;
+  // File offsets of the zip local-header signatures found in the block of the package scanned
+  // last, in file order.
   std::vector<std::int64_t> localHeaderOffsets;
-  // File offsets of the data-descriptor signatures found in the package, in file order.
-  std::vector<std::int64_t> descriptorOffsets;
+  // Finds the data-descriptor signatures of the package as the scan would record them.
+  DescriptorFinder descriptorFinder;
   platform::StatusWindow* statusWnd = nullptr;
   platform::ProgressBar* progressWnd = nullptr;
   // The input's extension, dot included, such as ".docx".
@@ -111,7 +116,12 @@ class CDocxRepair {
   // What the carved entries may still write, and whether one was cut short.
   EntryBudget entryBudget;
   // The folders made below the scratch folder for the carved entries.
-  EntryFolders entryFolders;
+  EntryFolders entryFolders{entryBudget};
+  // The block being scanned, with the bytes of a header that starts near its end, its offset in
+  // the source and the number of bytes it holds.
+  std::vector<std::uint8_t> scanBlock;
+  std::uint64_t scanBlockOffset = 0;
+  std::size_t scanBlockHeld = 0;
   // The windows an entry is read through and written with, kept from one entry to the next.
   std::vector<std::uint8_t> entryWindow = std::vector<std::uint8_t>(platform::kStreamWindow);
   EntryDataWriter entryWriter;

@@ -32,7 +32,7 @@ std::vector<std::string_view> Components(std::string_view name) {
 
 }  // namespace
 
-std::string EntryFolders::Prepare(std::string_view folder, std::string_view name) {
+std::string EntryFolders::EnsureParentFolder(std::string_view folder, std::string_view name) {
   if (folder.empty()) {
     return {};
   }
@@ -71,8 +71,13 @@ std::string EntryFolders::Prepare(std::string_view folder, std::string_view name
       }
     }
     // A plain file in a folder's place stays: the entry then finds no folder to go into.
-    if (isFolder && !mayStand && platform::CreateFolder(path)) {
-      known_.insert(path);
+    if (isFolder && !mayStand) {
+      if (!budget_.TakeBlock()) {
+        return {};
+      }
+      if (platform::CreateFolder(path)) {
+        known_.insert(path);
+      }
     }
   }
   return base + std::string(name);

@@ -1,6 +1,8 @@
 #include "salvage/docx/package_scratch.h"
 
+#include "platform/file_system.h"
 #include "platform/temp_folder.h"
+#include "salvage/doc/folder_utils.h"
 
 namespace wexolt {
 
@@ -20,6 +22,16 @@ PackageScratch::PackageScratch(std::string_view folder, std::string_view extensi
       secondPackage(InFolder(folder, "temp12swe2" + std::string(extension))),
       xmlText(InFolder(folder, "Pe0121test.txt")),
       rewrittenPart(InFolder(folder, "Pe0121testTemp.txt")) {}
+
+void ClearPackageScratch(const PackageScratch& scratch) {
+  DeleteFolderTree(scratch.packageFolder);
+  for (const std::string* path : {&scratch.firstPackage, &scratch.secondPackage, &scratch.entryZip,
+                                  &scratch.xmlText, &scratch.rewrittenPart}) {
+    if (!path->empty()) {
+      platform::RemoveFile(*path);
+    }
+  }
+}
 
 std::string GetTempFolderPath() { return platform::GetPrivateTempFolder(); }
 

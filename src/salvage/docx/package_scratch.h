@@ -29,6 +29,11 @@ struct PackageScratch {
   std::string rewrittenPart;
 };
 
+// Removes the scratch names, the folder tree of the entries included. Scratch left by an earlier
+// package, or by this one, goes before and after any work; the text files too, since a user's
+// document text must not outlive the run that took it out.
+void ClearPackageScratch(const PackageScratch& scratch);
+
 // The user's private temporary folder with its trailing separator; empty when there is none.
 std::string GetTempFolderPath();
 // The names above in the private temporary folder as it is at the call, for callers without an

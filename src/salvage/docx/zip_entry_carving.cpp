@@ -12,6 +12,7 @@
 #include "platform/file_times.h"
 #include "platform/little_endian.h"
 #include "platform/path_text.h"
+#include "platform/stop_signal.h"
 #include "platform/stream_window.h"
 #include "salvage/docx/docx_repair.h"
 #include "salvage/docx/entry_budget.h"
@@ -47,10 +48,10 @@ struct CopyResult {
 // the end of the source, at most `limit` bytes; without a target it only measures. The first
 // window is searched from `firstPosition`, later ones from 0; a signature that a window's edge
 // cuts, or that starts in a window's last four bytes, is not seen.
-CopyResult CopyToNextSignature(platform::File& source, std::vector<std::uint8_t>& window,
-                               std::uint64_t from, std::uint32_t firstPosition,
-                               std::uint64_t limit, platform::File* target) {
-  const std::uint64_t sourceSize = source.Length();
+CopyResult CopyToNextSignature(platform::File& source, std::uint64_t sourceSize,
+                               std::vector<std::uint8_t>& window, std::uint64_t from,
+                               std::uint32_t firstPosition, std::uint64_t limit,
+                               platform::File* target) {
   CopyResult result;
   std::uint64_t position = from;
   std::uint32_t searchFrom = firstPosition;
@@ -96,8 +97,12 @@ CopyResult CopyToNextSignature(platform::File& source, std::vector<std::uint8_t>
 
 // Creates an entry's file anew. A file of an earlier entry of the same name is removed first
 // rather than emptied: a file system may write an emptied file's data out before its new data
-// may be written, which costs a wait on the disk for every entry of a flood of one name.
+// may be written, which costs a wait on the disk for every entry of a flood of one name. Most
+// names are new, so the removal is only tried when a file stands in the way.
 bool OpenEntryTarget(const std::string& path, platform::File& target) {
+  if (target.Open(path, platform::OpenMode::kCreateNew)) {
+    return true;
+  }
   platform::RemoveFile(path);
   return target.Open(path, platform::OpenMode::kCreateReadWrite);
 }
@@ -106,31 +111,43 @@ bool OpenEntryTarget(const std::string& path, platform::File& target) {
 
 bool CDocxRepair::OpenSourceFile(std::string_view sourcePath) {
   sourceHandle.handle.Close();
-  return sourceHandle.handle.Open(sourcePath, platform::OpenMode::kRead);
+  const bool opened = sourceHandle.handle.Open(sourcePath, platform::OpenMode::kRead);
+  sourceLength = opened ? sourceHandle.handle.Length() : 0;
+  return opened;
 }
 
 bool CDocxRepair::SalvageZipEntries() {
   platform::File& source = sourceHandle.handle;
-  const std::uint64_t size = source.Length();
+  const std::uint64_t size = sourceLength;
   const std::uint64_t blocks = size / platform::kStreamWindow;
   const std::uint64_t rest = size % platform::kStreamWindow;
   entryBudget.Reset(size);
   entryFolders.Forget();
-  std::vector<std::uint8_t> block(platform::kStreamWindow);
-  for (std::uint64_t i = 0; i < blocks; ++i) {
-    if (i > 0 && progressWnd != nullptr) {
+  descriptorFinder.Reset();
+  // Each block's entries are extracted before the next block is scanned, so only one block's
+  // offsets are ever held, and their headers are read from the block itself.
+  scanBlock.resize(platform::kStreamWindow + kHeaderWindowSize);
+  for (std::uint64_t i = 0; i <= blocks && !entryBudget.Spent() && !platform::StopSignalled();
+       ++i) {
+    const std::uint64_t length = i < blocks ? platform::kStreamWindow : rest;
+    if (length == 0) {
+      break;
+    }
+    if (i > 0 && i < blocks && progressWnd != nullptr) {
       progressWnd->SetPosition(static_cast<int>(i * kProgressScale / blocks));
     }
-    source.ReadAt(i * platform::kStreamWindow, block.data(), platform::kStreamWindow);
-    CollectSignatureOffsets(block.data(), static_cast<std::uint32_t>(platform::kStreamWindow),
-                            static_cast<std::int64_t>(i * platform::kStreamWindow));
+    scanBlockOffset = i * platform::kStreamWindow;
+    scanBlockHeld = source.ReadAt(scanBlockOffset, scanBlock.data(), scanBlock.size());
+    localHeaderOffsets.clear();
+    CollectSignatureOffsets(scanBlock.data(), static_cast<std::uint32_t>(length),
+                            static_cast<std::int64_t>(scanBlockOffset));
+    ExtractAllEntries(scratch.packageFolder);
   }
-  if (rest != 0) {
-    source.ReadAt(size - rest, block.data(), rest);
-    CollectSignatureOffsets(block.data(), static_cast<std::uint32_t>(rest),
-                            static_cast<std::int64_t>(size - rest));
+  // A budget spent before the source's end leaves the entries behind it out as well.
+  if (entryBudget.Spent() && scanBlockOffset + platform::kStreamWindow < size) {
+    entryBudget.NoteCut();
   }
-  ExtractAllEntries(scratch.packageFolder);
+  scanBlockHeld = 0;
   return true;
 }
 
@@ -140,8 +157,6 @@ void CDocxRepair::CollectSignatureOffsets(const std::uint8_t* block, std::uint32
   for (std::uint32_t j = 0; j + kSignatureSize < length; ++j) {
     if (layout::HasSignature(block + j, layout::kLocalHeaderSignature)) {
       localHeaderOffsets.push_back(blockOffset + j);
-    } else if (layout::HasSignature(block + j, layout::kDataDescriptorSignature)) {
-      descriptorOffsets.push_back(blockOffset + j);
     }
   }
 }
@@ -152,20 +167,32 @@ void CDocxRepair::ExtractAllEntries(std::string_view packageFolder) {
     return;
   }
   for (const std::int64_t headerOffset : localHeaderOffsets) {
+    // Once the budget cannot pay for another file, no later entry can be written either.
+    if (entryBudget.Spent()) {
+      entryBudget.NoteCut();
+      return;
+    }
     ExtractEntry(packageFolder, headerOffset);
   }
 }
 
 void CDocxRepair::ExtractEntry(std::string_view packageFolder, std::int64_t headerOffset) {
-  const auto sourceSize = static_cast<std::int64_t>(sourceHandle.handle.Length());
+  const auto sourceSize = static_cast<std::int64_t>(sourceLength);
   if (headerOffset < 0 || headerOffset > sourceSize - kShortestHeaderTail) {
     return;
   }
   std::array<std::uint8_t, kHeaderWindowSize> bytes{};
-  const std::size_t got =
-      sourceHandle.handle.ReadAt(static_cast<std::uint64_t>(headerOffset), bytes.data(),
-                                 bytes.size());
-  const std::span<const std::uint8_t> headerBytes(bytes.data(), got);
+  const auto offset = static_cast<std::uint64_t>(headerOffset);
+  std::span<const std::uint8_t> headerBytes;
+  // The block being scanned holds a header's bytes when they lie in it, or run to the source's
+  // end inside it.
+  const std::uint64_t wanted =
+      std::min<std::uint64_t>(kHeaderWindowSize, static_cast<std::uint64_t>(sourceSize) - offset);
+  if (offset >= scanBlockOffset && offset - scanBlockOffset + wanted <= scanBlockHeld) {
+    headerBytes = {scanBlock.data() + (offset - scanBlockOffset), static_cast<std::size_t>(wanted)};
+  } else {
+    headerBytes = {bytes.data(), sourceHandle.handle.ReadAt(offset, bytes.data(), bytes.size())};
+  }
   LocalFileHeader header;
   if (!ParseLocalFileHeader(&header, headerBytes)) {
     return;
@@ -187,16 +214,16 @@ bool CDocxRepair::ExtractStoredEntry(std::string_view name, std::int64_t dataOff
   if (dataOffset < 0) {
     return false;
   }
-  const std::string path = entryFolders.Prepare(packageFolder, name);
+  const std::string path = entryFolders.EnsureParentFolder(packageFolder, name);
   platform::File target;
-  if (path.empty() || !OpenEntryTarget(path, target)) {
+  if (path.empty() || !entryBudget.TakeBlock() || !OpenEntryTarget(path, target)) {
     return false;
   }
   // The local header's sizes play no part: a stored entry is whatever lies between its data and
   // the next signature, as far as the package's budget goes. A failed write leaves no half entry.
   const CopyResult copy =
-      CopyToNextSignature(sourceHandle.handle, entryWindow, static_cast<std::uint64_t>(dataOffset),
-                          0, entryBudget.Left(), &target);
+      CopyToNextSignature(sourceHandle.handle, sourceLength, entryWindow,
+                          static_cast<std::uint64_t>(dataOffset), 0, entryBudget.Left(), &target);
   target.Close();
   entryBudget.Spend(copy.copied);
   if (copy.stoppedAtLimit) {
@@ -211,7 +238,7 @@ bool CDocxRepair::ExtractStoredEntry(std::string_view name, std::int64_t dataOff
 bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataOffset,
                                        const LocalFileHeader& header,
                                        std::string_view packageFolder) {
-  const std::string path = entryFolders.Prepare(packageFolder, name);
+  const std::string path = entryFolders.EnsureParentFolder(packageFolder, name);
   const std::int64_t headerSize =
       static_cast<std::int64_t>(layout::kLocalHeaderSize) + header.nameLength + header.extraLength;
   const std::int64_t headerOffset = dataOffset - headerSize;
@@ -221,8 +248,8 @@ bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataO
   // The data runs from behind the header to the next signature; the search starts behind the
   // entry's own signature.
   const CopyResult measured =
-      CopyToNextSignature(sourceHandle.handle, entryWindow, static_cast<std::uint64_t>(headerOffset),
-                          1, kLongestEntryCopy, nullptr);
+      CopyToNextSignature(sourceHandle.handle, sourceLength, entryWindow,
+                          static_cast<std::uint64_t>(headerOffset), 1, kLongestEntryCopy, nullptr);
   const std::int64_t dataLength = static_cast<std::int64_t>(measured.copied) - headerSize;
   if (dataLength <= 0) {
     return true;  // no data, no file
@@ -238,7 +265,7 @@ bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataO
   }
 
   platform::File target;
-  if (!OpenEntryTarget(path, target)) {
+  if (!entryBudget.TakeBlock() || !OpenEntryTarget(path, target)) {
     return true;
   }
   // The stated size caps the output; the entry's own inflation limit and what is left of the
@@ -268,14 +295,15 @@ bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataO
 void CDocxRepair::ReadDataDescriptor(std::int64_t dataOffset, std::uint32_t* crc,
                                      std::uint32_t* compressedSize,
                                      std::uint32_t* uncompressedSize) {
-  // The scan records the offsets in ascending order.
-  const auto next =
-      std::upper_bound(descriptorOffsets.begin(), descriptorOffsets.end(), dataOffset);
-  if (next == descriptorOffsets.end() || *next < 0) {
+  const std::optional<std::uint64_t> next =
+      dataOffset < 0 ? std::nullopt
+                     : descriptorFinder.FirstAfter(sourceHandle.handle,
+                                                   static_cast<std::uint64_t>(dataOffset));
+  if (!next) {
     return;
   }
   std::array<std::uint8_t, layout::kDescriptorSize> descriptor{};
-  if (sourceHandle.handle.ReadAt(static_cast<std::uint64_t>(*next), descriptor.data(),
+  if (sourceHandle.handle.ReadAt(*next, descriptor.data(),
                                  descriptor.size()) != descriptor.size()) {
     return;
   }

@@ -591,6 +591,14 @@ std::string GifImage(std::uint32_t width, std::uint32_t height,
   return bytes + rest;
 }
 
+// A directory of that many entries in all: the two sizes behind tags of no interest.
+std::string TiffWithEntries(std::size_t count) {
+  std::vector<std::array<std::uint32_t, 4>> entries(count - 2, {300, 3, 1, 0});
+  entries.push_back({256, 3, 1, 5});
+  entries.push_back({257, 3, 1, 4});
+  return TiffHeader(false, entries);
+}
+
 std::vector<HeaderCase> HeaderCases() {
   const std::string soi = "\xFF\xD8";
   const std::string app0 = JpegSegment(0xE0, std::string("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14));
@@ -624,6 +632,10 @@ std::vector<HeaderCase> HeaderCases() {
        TiffHeader(false, {{256, 5, 1, 9}, {257, 3, 1, 2}}), std::nullopt},
       {"tiff, size with two values", PictureKind::kTiff,
        TiffHeader(false, {{256, 3, 2, 9}, {257, 3, 1, 2}}), std::nullopt},
+      {"tiff, the most entries a directory may have", PictureKind::kTiff, TiffWithEntries(4096),
+       Size{5, 4}},
+      {"tiff, a directory of one entry more", PictureKind::kTiff, TiffWithEntries(4097),
+       std::nullopt},
       {"png", PictureKind::kPng, PngHeader(70000, 2), Size{70000, 2}},
       {"png, first chunk not the header", PictureKind::kPng, PngHeader(5, 5, "IDAT"), std::nullopt},
       {"gif, extensions skipped", PictureKind::kGif,

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <filesystem>
 #include <optional>
 #include <cstring>
 #include <set>
@@ -22,6 +24,7 @@
 #include "platform/automation/automation_registry.h"
 #include "platform/desktop/desktop.h"
 #include "platform/file_system.h"
+#include "platform/office/office_litter.h"
 #include "platform/office/office_process.h"
 #include "platform/office/utf8_check.h"
 #include "platform/office/word_server.h"
@@ -623,6 +626,62 @@ TEST(WordServerHarness, DamagedOfficeMadeDocumentsGiveTheirOwnTextOrNoSavedDocum
     for (const char* word : {"lighthouse", "harbour", "orchard", "glacier"}) {
       EXPECT_TRUE(BinaryDocumentHolds(saved, word)) << word;
     }
+  }
+}
+
+// The names in a folder.
+std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST(WordServerHarness, ARunLeavesNothingInTmpNorInTheTemporaryFolderOutsideItsScratch) {
+  testing::PrivateTempScope temp;
+  const std::string root =
+      std::filesystem::path(temp.PrivateFolder()).parent_path().parent_path().string();
+  ScratchFolder inputs;
+  ScratchFolder runs;
+  ScratchFolder streams;
+  const std::string report = inputs / "report.docx";
+  testing::ZipFixture package;
+  package.AddDeflated("word/document.xml", DocumentXml(Paragraph("Salvaged words of a report")));
+  WriteFileBytes(report, package.Finish(false));
+  const std::set<std::string> rootBefore = NamesIn(root);
+
+  const pid_t child = testing::StartChildProcess({WEXOLT_REPAIR_HARNESS, runs / "run", report},
+                                                 streams / "out", streams / "err");
+  ASSERT_GT(child, 0);
+  // The sockets of the office's pipes, looked for while the run goes on: the one it was told to
+  // listen on, named after the harness, and the one named after the profile it was given.
+  const std::string ownPipe = "OSL_PIPE_" + std::to_string(::getuid()) + "_wexolt-" +
+                              std::to_string(child) + "-";
+  const std::string profilePipe = platform::office::PipeSocketPath(
+      platform::office::SingleInstancePipeName(temp.PrivateFolder() + "office/slot-0"));
+  bool ownPipeSeen = false;
+  bool profilePipeSeen = false;
+  int status = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    for (const std::string& name : NamesIn("/tmp")) {
+      ownPipeSeen = ownPipeSeen || name.starts_with(ownPipe);
+    }
+    profilePipeSeen = profilePipeSeen || std::filesystem::exists(profilePipe);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFileBytes(streams / "err");
+
+  EXPECT_TRUE(ownPipeSeen);
+  EXPECT_TRUE(profilePipeSeen);
+  for (const std::string& name : NamesIn("/tmp")) {
+    EXPECT_FALSE(name.starts_with(ownPipe)) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(profilePipe));
+  // Certificate databases and the like went into the scratch folder, and left with the session.
+  EXPECT_EQ(NamesIn(root), rootBefore);
+  for (const std::string& name : NamesIn(temp.PrivateFolder())) {
+    EXPECT_FALSE(name.starts_with("office-")) << name;
   }
 }
 

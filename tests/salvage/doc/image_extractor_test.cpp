@@ -624,11 +624,12 @@ TEST_F(CarverRun, StopsCarvingAFloodOfPicturesAtItsBudget) {
   EXPECT_TRUE(platform::ListFolder(temp.PrivateFolder()).empty());
 }
 
-// Headers that all lead to one long TIFF directory make every check walk it: the checks' work
-// reaches its share of the input's size, and carving stops there.
+// Headers that all lead to one long TIFF directory, of the most entries the decoder takes, make
+// every check walk it: the checks' work reaches its share of the input's size, and carving stops
+// there.
 TEST_F(CarverRun, StopsCheckingHeadersThatAllLeadIntoOneLongWalk) {
   constexpr std::uint32_t kDirectoryAt = 96 << 10;
-  constexpr std::uint32_t kEntries = 12000;
+  constexpr std::uint32_t kEntries = 4096;
   std::string source;
   while (source.size() < kDirectoryAt) {
     source += std::string("II*\0", 4);

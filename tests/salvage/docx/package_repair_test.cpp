@@ -248,9 +248,12 @@ TEST_F(PackageRepairTest, ADeflateBombIsCutToTheWriteBudgetAndSaysSo) {
   std::vector<std::string> texts = kCompleteRun;
   texts.push_back("Output limit reached: package entries were cut.\r\n");
   EXPECT_EQ(status_.Texts(), texts);
-  // The first picture takes the whole budget; what is kept of it reaches the output.
-  EXPECT_EQ(std::filesystem::file_size(output_ / "Media/image0.png"), budget);
-  EXPECT_EQ(std::filesystem::file_size(output_ / "Media/image7.png"), 0u);
+  // The first picture takes the whole budget in whole blocks, all but the blocks of its two
+  // folders and its own; what is kept of it reaches the output, and no later entry is made.
+  constexpr std::uint64_t kBlock = 4096;
+  EXPECT_EQ(std::filesystem::file_size(output_ / "Media/image0.png"),
+            budget / kBlock * kBlock - 3 * kBlock);
+  EXPECT_FALSE(std::filesystem::exists(output_ / "Media/image1.png"));
   EXPECT_LE(BytesUnder(output_.Path()), budget + (1u << 20));
   EXPECT_TRUE(EntryNames(temp_.PrivateFolder()).empty());
 }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/file_times.h"
 #include "salvage/docx/docx_repair.h"
 #include "support/file_size_limit.h"
@@ -69,8 +70,7 @@ struct Carving {
   Files files;  // below the scratch folder, by relative path
   std::map<std::string, std::int64_t> modified;
   std::vector<std::string> strays;  // files anywhere else under the test's temporary root
-  std::vector<std::int64_t> localHeaderOffsets;
-  std::vector<std::int64_t> descriptorOffsets;
+  std::size_t folders = 0;          // below the scratch folder
   std::vector<int> positions;
   bool cut = false;  // the engine noted an entry cut short by a limit
 };
@@ -100,6 +100,7 @@ Carving Carve(const std::string& package, std::size_t fileSizeLimit = 0) {
   const std::string scratchFolder = ScratchFolderPath();
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     if (entry.symlink_status().type() == fs::file_type::directory) {
+      carving.folders += entry.path().string().starts_with(scratchFolder) ? 1 : 0;
       continue;
     }
     const std::string path = entry.path().string();
@@ -111,8 +112,6 @@ Carving Carve(const std::string& package, std::size_t fileSizeLimit = 0) {
       carving.strays.push_back(path);
     }
   }
-  carving.localHeaderOffsets = repair.localHeaderOffsets;
-  carving.descriptorOffsets = repair.descriptorOffsets;
   carving.positions = progress.Positions();
   carving.cut = repair.entryBudget.Cut();
   return carving;
@@ -532,18 +531,79 @@ TEST(ZipEntryCarving, ScanPassesOverTheLastFourPositionsOfEveryBlock) {
       {kBlock - 2, false},     {kBlock - 1, false},      {kBlock, true},
       {2 * kBlock + 95, true}, {2 * kBlock + 96, false},
   };
+  ScratchFolder folder;
   for (const bool descriptor : {false, true}) {
     for (const EdgeCase& c : cases) {
       SCOPED_TRACE(std::to_string(c.offset) + (descriptor ? " descriptor" : " local header"));
       std::string bytes(size, '\0');
       bytes.replace(c.offset, 4, descriptor ? "PK\x07\x08" : "PK\x03\x04");
-      const Carving carving = Carve(bytes);
       const std::vector<std::int64_t> found =
           c.recorded ? std::vector<std::int64_t>{static_cast<std::int64_t>(c.offset)}
                      : std::vector<std::int64_t>{};
-      EXPECT_EQ(descriptor ? carving.descriptorOffsets : carving.localHeaderOffsets, found);
-      EXPECT_TRUE((descriptor ? carving.localHeaderOffsets : carving.descriptorOffsets).empty());
+      // Local headers block by block, as the scan hands them over.
+      CDocxRepair repair(".docx");
+      std::vector<std::int64_t> headers;
+      for (std::size_t start = 0; start < size; start += kBlock) {
+        const std::size_t length = std::min(kBlock, size - start);
+        repair.localHeaderOffsets.clear();
+        repair.CollectSignatureOffsets(reinterpret_cast<const std::uint8_t*>(bytes.data() + start),
+                                       static_cast<std::uint32_t>(length),
+                                       static_cast<std::int64_t>(start));
+        headers.insert(headers.end(), repair.localHeaderOffsets.begin(),
+                       repair.localHeaderOffsets.end());
+      }
+      // Descriptors as the finder sees them.
+      WriteFileBytes(folder / "scan.docx", bytes);
+      platform::File source;
+      ASSERT_TRUE(source.Open(folder / "scan.docx", platform::OpenMode::kRead));
+      DescriptorFinder finder;
+      std::vector<std::int64_t> descriptors;
+      if (const std::optional<std::uint64_t> first = finder.FirstAfter(source, 0)) {
+        descriptors.push_back(static_cast<std::int64_t>(*first));
+      }
+      EXPECT_EQ(descriptor ? descriptors : headers, found);
+      EXPECT_TRUE((descriptor ? headers : descriptors).empty());
     }
+  }
+}
+
+TEST(ZipEntryCarving, TheFinderGivesTheFirstDescriptorBehindAnyPositionInAnyOrder) {
+  // Descriptors scattered over three blocks and a tail, some on the blocks' untested edges.
+  const std::size_t size = 3 * kBlock + 300;
+  std::string bytes = TextLikeBytes(size, 21);
+  const std::vector<std::size_t> placed = {
+      10,          700,           kBlock - 10,       kBlock - 4,      kBlock + 20,
+      2 * kBlock - 2, 2 * kBlock + 9000, 3 * kBlock + 200, 3 * kBlock + 296};
+  for (const std::size_t at : placed) {
+    bytes.replace(at, 4, "PK\x07\x08");
+  }
+  const std::vector<std::size_t> seen = {10,          700,           kBlock - 10,
+                                         kBlock + 20, 2 * kBlock + 9000, 3 * kBlock + 200};
+  ScratchFolder folder;
+  WriteFileBytes(folder / "scan.docx", bytes);
+  platform::File source;
+  ASSERT_TRUE(source.Open(folder / "scan.docx", platform::OpenMode::kRead));
+  // Forward, backward and jumping: every answer is the one a full list of them would give.
+  std::vector<std::uint64_t> questions;
+  for (std::uint64_t p = 0; p < size; p += 997) {
+    questions.push_back(p);
+  }
+  std::mt19937 order(5);
+  std::vector<std::uint64_t> shuffled = questions;
+  std::shuffle(shuffled.begin(), shuffled.end(), order);
+  questions.insert(questions.end(), shuffled.begin(), shuffled.end());
+  for (const std::size_t at : placed) {
+    questions.insert(questions.end(), {at - 1, at, at + 1});
+  }
+  questions.push_back(size - 1);
+  questions.push_back(size + 10);
+  DescriptorFinder finder;
+  for (const std::uint64_t question : questions) {
+    SCOPED_TRACE(question);
+    const auto next = std::upper_bound(seen.begin(), seen.end(), question);
+    const std::optional<std::uint64_t> expected =
+        next == seen.end() ? std::nullopt : std::optional<std::uint64_t>(*next);
+    EXPECT_EQ(finder.FirstAfter(source, question), expected);
   }
 }
 
@@ -737,6 +797,22 @@ TEST(ZipEntryCarving, InflationStopsAtALimitProportionalToTheCompressedSize) {
   }
 }
 
+constexpr std::uint64_t kBlockBytes = 4096;
+
+std::uint64_t WholeBlocks(std::uint64_t bytes) {
+  return (bytes + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+}
+
+// What the carved entries take on disk: a block for each folder, and for each file a block of
+// its own and its data in whole blocks.
+std::uint64_t OnDisk(const Carving& carving) {
+  std::uint64_t total = carving.folders * kBlockBytes;
+  for (const auto& [name, bytes] : carving.files) {
+    total += kBlockBytes + WholeBlocks(bytes.size());
+  }
+  return total;
+}
+
 TEST(ZipEntryCarving, TheEntriesOfOnePackageShareItsWriteBudget) {
   ZipFixture zip;
   for (int i = 0; i < 6; ++i) {
@@ -744,31 +820,82 @@ TEST(ZipEntryCarving, TheEntriesOfOnePackageShareItsWriteBudget) {
   }
   zip.AddStored("word/document.xml", "<w:document/>");
   const std::string package = zip.Finish(true);
-  const std::uint64_t budget = 64 * kMiB + 16 * package.size();
-  // Each entry alone stays within its own limit; together they would pass the budget.
-  std::uint64_t left = budget;
+  const std::uint64_t budget = (64 * kMiB + 16 * package.size()) / kBlockBytes * kBlockBytes;
+  // Each entry alone stays within its own limit; together they would pass the budget. The two
+  // folders come first, then each file's own block and its data in whole blocks.
+  // An entry that finds no block left is not made.
+  std::uint64_t left = budget - 2 * kBlockBytes;
   std::uint64_t unbounded = 0;
-  std::vector<std::uint64_t> expected;
+  std::vector<std::optional<std::uint64_t>> expected;
   for (int i = 0; i < 6; ++i) {
     const std::uint64_t own = InflationLimit(zip.Entries()[i].dataLength);
     unbounded += own;
+    if (left < kBlockBytes) {
+      expected.push_back(std::nullopt);
+      continue;
+    }
+    left -= kBlockBytes;
     expected.push_back(std::min(own, left));
-    left -= expected.back();
+    left -= WholeBlocks(*expected.back());
   }
   ASSERT_GT(unbounded, budget);
   ASSERT_EQ(left, 0u);
+  ASSERT_TRUE(expected[3].has_value());
 
   const Carving carving = Carve(package);
-  std::uint64_t total = 0;
   for (int i = 0; i < 6; ++i) {
-    const std::string& bytes = carving.files.at("word/media/image" + std::to_string(i) + ".png");
-    EXPECT_EQ(bytes.size(), expected[i]) << i;
-    total += bytes.size();
+    const auto carved = carving.files.find("word/media/image" + std::to_string(i) + ".png");
+    ASSERT_EQ(carved != carving.files.end(), expected[i].has_value()) << i;
+    if (expected[i]) {
+      EXPECT_EQ(carved->second.size(), *expected[i]) << i;
+    }
   }
-  // A stored entry behind the spent budget is cut as well: it stays empty.
-  EXPECT_EQ(carving.files.at("word/document.xml"), "");
-  EXPECT_EQ(total, budget);
+  // No entry behind the spent budget is made.
+  EXPECT_EQ(carving.files.count("word/document.xml"), 0u);
+  EXPECT_EQ(OnDisk(carving), budget);
   EXPECT_TRUE(carving.cut);
+}
+
+struct FloodCase {
+  const char* label;
+  std::function<std::string(int)> name;  // of the entry of that number
+  std::string content;
+  int count;  // enough to pass the budget of a package of their size
+};
+
+TEST(ZipEntryCarving, FloodsOfTinyEntriesStopWithinTheBudgetOnDisk) {
+  const std::vector<FloodCase> cases = {
+      {"one-byte entries", [](int i) { return "t/" + std::to_string(i); }, "z", 10000},
+      {"names 128 folders deep",
+       [](int i) {
+         std::string name = std::to_string(i);
+         for (int level = 0; level < 127; ++level) {
+           name += "/d";
+         }
+         return name + "/f";
+       },
+       "", 400},
+      {"entries that are folders", [](int i) { return "f" + std::to_string(i) + "/"; }, "",
+       10000},
+  };
+  for (const FloodCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ZipFixture zip;
+    for (int i = 0; i < c.count; ++i) {
+      zip.AddStored(c.name(i), c.content);
+    }
+    const std::string package = zip.Finish(false);
+    const Carving carving = Carve(package);
+    EXPECT_LE(OnDisk(carving), 64 * kMiB + 16 * package.size());
+    EXPECT_TRUE(carving.cut);
+    // The entries before the budget ran out are there.
+    if (!c.content.empty()) {
+      EXPECT_EQ(carving.files.at(c.name(0)), c.content);
+      EXPECT_GT(carving.files.size(), 1000u);
+    } else {
+      EXPECT_GT(carving.folders, 5000u);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
