@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/office/call_limit.h"
 #include "platform/office/office_process.h"
 #include "platform/office/office_profile.h"
 #include "platform/office/uno_connection.h"
@@ -19,7 +21,7 @@ namespace wexolt::platform::office {
 struct SessionSettings {
   std::string officeFolder;
   std::string profileFolder;
-  std::chrono::milliseconds callLimit;
+  CallLimit callLimit;
   std::chrono::milliseconds startLimit;
 };
 
@@ -38,9 +40,14 @@ class OfficeSession {
   int Pid() const { return pid_; }
   bool Alive();
 
-  // Runs the work with the office's desktop under the call limit. Every UNO failure, a broken
-  // connection and a call past the limit raise AutomationError.
-  void Call(const std::function<void(const OfficeConnection&)>& work);
+  // Runs the work with the office's desktop under the limit of a call that reads inputBytes.
+  // Every UNO failure, a broken connection and a call past the limit raise AutomationError.
+  void Call(const std::function<void(const OfficeConnection&)>& work,
+            std::uint64_t inputBytes = 0);
+
+  // Whether the process can serve another object: it runs, no call of it went past its limit,
+  // and its bridge answers.
+  bool Reusable();
 
   // Ends the process: asked through UNO first, then by signals; always reaped.
   void End();
@@ -48,10 +55,11 @@ class OfficeSession {
   void Kill();
 
  private:
-  OfficeSession(std::chrono::milliseconds callLimit, ProfileSlot profile, OfficeProcess process);
+  OfficeSession(const SessionSettings& settings, ProfileSlot profile, OfficeProcess process);
   void Watch();
+  void SetDeadline(std::chrono::milliseconds limit);
 
-  const std::chrono::milliseconds callLimit_;
+  const SessionSettings settings_;
   ProfileSlot profile_;
   OfficeProcess process_;
   const int pid_;
