@@ -546,6 +546,7 @@ class SelectionObject final : public DocumentPart {
   // Word counts positions in characters from the start of the document.
   Variant SetStart(std::int32_t start) {
     const DocumentPointer& document = Document();
+    document->onlyPictures = false;  // the text would go in where the selection now starts
     State().Call([&](const OfficeConnection&) {
       const Reference<css::text::XTextCursor>& selection = document->selection;
       const Reference<css::text::XTextRange> end = selection->getEnd();
@@ -577,6 +578,8 @@ class InlineShapesObject final : public DocumentPart {
     const DocumentPointer& document = Document();
     const OUString url = FileUrl(path);
     document->inputBytes += FileBytes(path);
+    // A picture that fails half-way may leave a paragraph behind.
+    const bool onlyPictures = std::exchange(document->onlyPictures, false);
     State().Call([&](const OfficeConnection& office) {
       const Reference<css::graphic::XGraphicProvider> provider =
           css::graphic::GraphicProvider::create(office.context);
@@ -593,6 +596,7 @@ class InlineShapesObject final : public DocumentPart {
                               false);
       document->pictures.push_back({graphic, size});
     }, document->inputBytes);
+    document->onlyPictures = onlyPictures;
   }
 
   static css::awt::Size NaturalSize(const Reference<css::graphic::XGraphic>& graphic) {
