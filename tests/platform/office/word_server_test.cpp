@@ -312,6 +312,26 @@ TEST_F(WordServerTest, BuildsATextDocumentWithTwoPicturesAndTheInsertedTextInTim
   }
 }
 
+// Only a new document's first text is loaded on its own; a later one goes in at the selection,
+// which then covers the first text.
+TEST_F(WordServerTest, ASecondInsertedFileGoesInAtTheStartOfTheSelection) {
+  WriteFileBytes(files_ / "first.txt", "first words\r\nmore first words");
+  WriteFileBytes(files_ / "second.txt", "second words");
+  CWordApplication word = StartWord();
+  CWordDocument document = word.GetDocuments().Add(OmittedArguments<4>());
+  CWordSelection selection = word.GetSelection();
+  selection.InsertFile(files_ / "first.txt", OmittedArguments<4>());
+  selection.InsertFile(files_ / "second.txt", OmittedArguments<4>());
+  SaveAndClose(document, files_ / "two texts.docx");
+  QuitWord(word);
+
+  const std::vector<std::string> paragraphs = ParagraphsOf(DocumentPart(files_ / "two texts.docx"));
+  ASSERT_EQ(paragraphs.size(), 2u);
+  EXPECT_NE(paragraphs[0].find("second words"), std::string::npos);
+  EXPECT_LT(paragraphs[0].find("second words"), paragraphs[0].find("first words"));
+  EXPECT_NE(paragraphs[1].find("more first words"), std::string::npos);
+}
+
 TEST_F(WordServerTest, RefusesAFileThatGivesNoText) {
   const std::vector<std::pair<std::string, std::string>> files = {
       {"not a document.doc", "plain words, no document at all"},
