@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/container/XNameContainer.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/beans/PropertyAttribute.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySetInfo.hpp>
@@ -230,6 +232,19 @@ void CopyDefaults(const Reference<css::text::XTextDocument>& from,
     } catch (const css::uno::Exception&) {
       // A default the other document does not take keeps its own value.
     }
+  }
+}
+
+// A paragraph style that nothing uses any more, so that it is not saved with the document. A
+// style the office will not remove stays.
+void RemoveParagraphStyle(const Reference<css::text::XTextDocument>& document,
+                          const char* name) {
+  try {
+    const Reference<css::style::XStyleFamiliesSupplier> supplier(document, UNO_QUERY_THROW);
+    const Reference<css::container::XNameContainer> styles(
+        supplier->getStyleFamilies()->getByName("ParagraphStyles"), UNO_QUERY_THROW);
+    styles->removeByName(OUString::createFromAscii(name));
+  } catch (const css::uno::Exception&) {
   }
 }
 
@@ -519,6 +534,7 @@ class SelectionObject final : public DocumentPart {
       all->gotoEnd(true);
       const Reference<css::beans::XPropertySet> paragraphs(all, UNO_QUERY_THROW);
       paragraphs->setPropertyValue("ParaStyleName", css::uno::Any(OUString("Standard")));
+      RemoveParagraphStyle(loaded.text, "Preformatted Text");
       for (auto each = document.pictures.rbegin(); each != document.pictures.rend(); ++each) {
         if (each != document.pictures.rbegin()) {
           text->insertControlCharacter(text->getStart(),
