@@ -10,6 +10,9 @@ pictures. FOLDER/large.doc is a genuine binary document that LibreOffice makes f
 of the same kind, pictures embedded (soffice must be installed). Each comes out at about
 MEGABYTES (default 26).
 
+With the word processor, against LibreOffice's own conversion of the same file:
+  bench/side_by_side.py build/release/tests/repair_harness REPEATS FOLDER/large.docx ...
+
 Side by side, each in a fresh folder, without a word processor (no automation server
 registered), for instance under /usr/bin/time -v:
   build/release/tests/repair_harness RUN large.doc

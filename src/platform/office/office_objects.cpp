@@ -9,10 +9,17 @@
 #include <vector>
 
 #include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/container/XNameContainer.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/beans/PropertyAttribute.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySetInfo.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/document/XUndoManager.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/graphic/GraphicProvider.hpp>
 #include <com/sun/star/graphic/XGraphic.hpp>
@@ -140,18 +147,124 @@ std::vector<css::beans::PropertyValue> SafeLoadProperties() {
   };
 }
 
+// The size of the file, 0 when it cannot be read: what a call's time limit grows with.
+std::uint64_t FileBytes(const std::string& path) {
+  File file;
+  return file.Open(path, OpenMode::kRead) ? file.Length() : 0;
+}
+
 Sequence<css::beans::PropertyValue> AsSequence(const std::vector<css::beans::PropertyValue>& list) {
   return Sequence<css::beans::PropertyValue>(list.data(), static_cast<sal_Int32>(list.size()));
 }
+
+// A picture as it went into a document: drawn at this size, as a character of its paragraph.
+struct PictureState {
+  Reference<css::graphic::XGraphic> graphic;
+  css::awt::Size size;
+};
 
 struct DocumentState {
   Reference<css::lang::XComponent> component;
   Reference<css::text::XTextDocument> text;
   // The document's selection: where text goes in and what the font applies to.
   Reference<css::text::XTextCursor> selection;
-  int pictures = 0;
+  // The bytes of the files read into the document, which its calls' time limits grow with.
+  std::uint64_t inputBytes = 0;
+  std::vector<PictureState> pictures;
+  // A new document that holds nothing but the pictures added to it, each in a paragraph of its
+  // own, with the selection behind the last.
+  bool onlyPictures = false;
   bool closed = false;
+  // While a new document is filled by calls, its views are not updated and nothing is kept for
+  // undoing; both come back before it is saved.
+  bool building = false;
+
+  void StartBuilding() {
+    const Reference<css::frame::XModel> model(component, UNO_QUERY_THROW);
+    const Reference<css::document::XUndoManagerSupplier> undo(component, UNO_QUERY_THROW);
+    model->lockControllers();
+    undo->getUndoManager()->lock();
+    building = true;
+  }
+  void EndBuilding() {
+    if (!building) return;
+    building = false;
+    const Reference<css::document::XUndoManagerSupplier> undo(component, UNO_QUERY_THROW);
+    undo->getUndoManager()->unlock();
+    const Reference<css::frame::XModel> model(component, UNO_QUERY_THROW);
+    model->unlockControllers();
+  }
 };
+
+Reference<css::text::XTextContent> MakePicture(const Reference<css::text::XTextDocument>& document,
+                                               const PictureState& state) {
+  const Reference<css::lang::XMultiServiceFactory> factory(document, UNO_QUERY_THROW);
+  const Reference<css::text::XTextContent> picture(
+      factory->createInstance("com.sun.star.text.TextGraphicObject"), UNO_QUERY_THROW);
+  const Reference<css::beans::XPropertySet> properties(picture, UNO_QUERY_THROW);
+  properties->setPropertyValue("Graphic", css::uno::Any(state.graphic));
+  properties->setPropertyValue("AnchorType",
+                               css::uno::Any(css::text::TextContentAnchorType_AS_CHARACTER));
+  if (state.size.Width > 0 && state.size.Height > 0) {
+    properties->setPropertyValue("Width", css::uno::Any(state.size.Width));
+    properties->setPropertyValue("Height", css::uno::Any(state.size.Height));
+  }
+  return picture;
+}
+
+// The document-wide defaults of character and paragraph formatting, from one document to another.
+void CopyDefaults(const Reference<css::text::XTextDocument>& from,
+                  const Reference<css::text::XTextDocument>& to) {
+  const auto defaults = [](const Reference<css::text::XTextDocument>& document) {
+    const Reference<css::lang::XMultiServiceFactory> factory(document, UNO_QUERY_THROW);
+    return Reference<css::beans::XPropertySet>(
+        factory->createInstance("com.sun.star.text.Defaults"), UNO_QUERY_THROW);
+  };
+  const Reference<css::beans::XPropertySet> source = defaults(from);
+  const Reference<css::beans::XPropertySet> target = defaults(to);
+  for (const css::beans::Property& property : source->getPropertySetInfo()->getProperties()) {
+    if (property.Attributes & css::beans::PropertyAttribute::READONLY) continue;
+    try {
+      const css::uno::Any value = source->getPropertyValue(property.Name);
+      if (value != target->getPropertyValue(property.Name)) {
+        target->setPropertyValue(property.Name, value);
+      }
+    } catch (const css::uno::Exception&) {
+      // A default the other document does not take keeps its own value.
+    }
+  }
+}
+
+// A paragraph style that nothing uses any more, so that it is not saved with the document. A
+// style the office will not remove stays.
+void RemoveParagraphStyle(const Reference<css::text::XTextDocument>& document,
+                          const char* name) {
+  try {
+    const Reference<css::style::XStyleFamiliesSupplier> supplier(document, UNO_QUERY_THROW);
+    const Reference<css::container::XNameContainer> styles(
+        supplier->getStyleFamilies()->getByName("ParagraphStyles"), UNO_QUERY_THROW);
+    styles->removeByName(OUString::createFromAscii(name));
+  } catch (const css::uno::Exception&) {
+  }
+}
+
+// Moves the cursor by any number of characters, as far as the text goes.
+void GoRight(css::text::XTextCursor& cursor, std::size_t count, bool expand) {
+  while (count > 0) {
+    const auto step = static_cast<sal_Int16>(std::min<std::size_t>(count, SAL_MAX_INT16));
+    if (!cursor.goRight(step, expand)) return;
+    count -= static_cast<std::size_t>(step);
+  }
+}
+
+void CloseDocument(const DocumentState& document) {
+  const Reference<css::util::XCloseable> closeable(document.component, UNO_QUERY);
+  if (closeable.is()) {
+    closeable->close(true);
+  } else {
+    document.component->dispose();
+  }
+}
 
 struct ApplicationState {
   std::shared_ptr<OfficeSession> session;
@@ -161,9 +274,45 @@ struct ApplicationState {
   std::shared_ptr<DocumentState> active;
   bool quit = false;
 
-  void Call(const std::function<void(const OfficeConnection&)>& work) {
+  ApplicationState() = default;
+  ApplicationState(const ApplicationState&) = delete;
+  ApplicationState& operator=(const ApplicationState&) = delete;
+  // The last object went without a quit, as when a caller's call raised. A process that can
+  // still serve closes what it had open and waits for the next object as if it had quit; any
+  // other stays, with its window, for whoever ends the word processor.
+  ~ApplicationState() {
+    if (quit || !session->Reusable()) return;
+    if (CloseAll() && session->Reusable() && onQuit) {
+      onQuit();
+    }
+  }
+
+  // Closes every open document; false when one would not close, which is left to the process's
+  // end.
+  bool CloseAll() {
+    std::vector<std::shared_ptr<DocumentState>> open;
+    {
+      const std::lock_guard lock(mutex);
+      open.swap(documents);
+      active = nullptr;
+    }
+    bool allClosed = true;
+    for (const std::shared_ptr<DocumentState>& document : open) {
+      document->closed = true;
+      try {
+        session->Call([&](const OfficeConnection&) { CloseDocument(*document); },
+                      document->inputBytes);
+      } catch (const AutomationError&) {
+        allClosed = false;
+      }
+    }
+    return allClosed;
+  }
+
+  void Call(const std::function<void(const OfficeConnection&)>& work,
+            std::uint64_t inputBytes = 0) {
     if (quit) Raise("the word processor has quit");
-    session->Call(work);
+    session->Call(work, inputBytes);
   }
   void AddDocument(const std::shared_ptr<DocumentState>& document) {
     const std::lock_guard lock(mutex);
@@ -239,13 +388,17 @@ class FontObject final : public DocumentPart {
     if (id == 142 && kind == InvokeKind::kPropertyPut) {
       Document();
       const OUString name = FromUtf8(TextArgument(arguments, 1));
-      State().Call([&](const OfficeConnection&) {
-        const Reference<css::beans::XPropertySet> properties(range_, UNO_QUERY_THROW);
-        // Word's font name covers every script; the office keeps one per script.
-        for (const char* property : {"CharFontName", "CharFontNameAsian", "CharFontNameComplex"}) {
-          properties->setPropertyValue(OUString::createFromAscii(property), css::uno::Any(name));
-        }
-      });
+      State().Call(
+          [&](const OfficeConnection&) {
+            const Reference<css::beans::XPropertySet> properties(range_, UNO_QUERY_THROW);
+            // Word's font name covers every script; the office keeps one per script.
+            for (const char* property :
+                 {"CharFontName", "CharFontNameAsian", "CharFontNameComplex"}) {
+              properties->setPropertyValue(OUString::createFromAscii(property),
+                                           css::uno::Any(name));
+            }
+          },
+          Document()->inputBytes);
       return Variant();
     }
     return std::nullopt;
@@ -295,15 +448,21 @@ class SelectionObject final : public DocumentPart {
     if (id == 0 && kind == InvokeKind::kPropertyPut) {
       const OUString text = FromUtf8(TextArgument(arguments, 1));
       const DocumentPointer& document = Document();
-      State().Call([&](const OfficeConnection&) { document->selection->setString(text); });
+      document->onlyPictures = false;
+      State().Call([&](const OfficeConnection&) { document->selection->setString(text); },
+                   document->inputBytes);
       return Variant();
     }
     if (id == 400 && kind == InvokeKind::kPropertyGet) {
       const DocumentPointer& document = Document();
       Reference<css::text::XTextRange> range;
-      State().Call([&](const OfficeConnection&) {
-        range.set(document->text->getText()->createTextCursorByRange(document->selection.get()).get());
-      });
+      State().Call(
+          [&](const OfficeConnection&) {
+            range.set(document->text->getText()
+                          ->createTextCursorByRange(document->selection.get())
+                          .get());
+          },
+          document->inputBytes);
       return Variant::Object(std::make_shared<RangeObject>(StateRef(), document, range));
     }
     return std::nullopt;
@@ -316,46 +475,107 @@ class SelectionObject final : public DocumentPart {
     const std::optional<bool> isUtf8 = IsUtf8File(path);
     if (!isUtf8) Raise("the file cannot be read");
     const OUString url = FileUrl(path);
-    State().Call([&](const OfficeConnection&) {
-      const Reference<css::text::XText> text = document->text->getText();
-      const Reference<css::text::XTextCursor>& selection = document->selection;
-      selection->collapseToStart();
-      // A mark before the insertion point stays put while the text goes in behind it.
-      const Reference<css::text::XTextCursor> before = text->createTextCursorByRange(selection.get());
-      const bool atStart = !before->goLeft(1, false);
-      const Reference<css::document::XDocumentInsertable> insertable(selection, UNO_QUERY_THROW);
-      insertable->insertDocumentFromURL(
-          url, AsSequence({
-                   Property("FilterName", css::uno::Any(OUString("Text (encoded)"))),
-                   Property("FilterOptions",
-                            css::uno::Any(OUString::createFromAscii(*isUtf8 ? "UTF8" : "MS_1252"))),
-               }));
-      const Reference<css::text::XTextRange> end = selection->getEnd();
-      if (atStart) {
-        selection->gotoStart(false);
-      } else {
-        selection->gotoRange(before.get(), false);
-        selection->goRight(1, false);
-      }
-      selection->gotoRange(end, true);
-    });
+    const std::vector<css::beans::PropertyValue> filter = {
+        Property("FilterName", css::uno::Any(OUString("Text (encoded)"))),
+        Property("FilterOptions",
+                 css::uno::Any(OUString::createFromAscii(*isUtf8 ? "UTF8" : "MS_1252"))),
+    };
+    document->inputBytes += FileBytes(path);
+    const bool onlyPictures = std::exchange(document->onlyPictures, false);
+    State().Call(
+        [&](const OfficeConnection& office) {
+          if (onlyPictures) {
+            LoadTextBehindPictures(office, *document, url, filter);
+          } else {
+            InsertTextAtSelection(*document, url, filter);
+          }
+        },
+        document->inputBytes);
     return Variant();
+  }
+
+  // The text goes in as one more document in the document's own text, which lays out every
+  // paragraph as it arrives: slow for a text of many megabytes.
+  static void InsertTextAtSelection(DocumentState& document, const OUString& url,
+                                    const std::vector<css::beans::PropertyValue>& filter) {
+    const Reference<css::text::XText> text = document.text->getText();
+    const Reference<css::text::XTextCursor>& selection = document.selection;
+    selection->collapseToStart();
+    // A mark before the insertion point stays put while the text goes in behind it.
+    const Reference<css::text::XTextCursor> before = text->createTextCursorByRange(selection.get());
+    const bool atStart = !before->goLeft(1, false);
+    const Reference<css::document::XDocumentInsertable> insertable(selection, UNO_QUERY_THROW);
+    insertable->insertDocumentFromURL(url, AsSequence(filter));
+    const Reference<css::text::XTextRange> end = selection->getEnd();
+    if (atStart) {
+      selection->gotoStart(false);
+    } else {
+      selection->gotoRange(before.get(), false);
+      selection->goRight(1, false);
+    }
+    selection->gotoRange(end, true);
+  }
+
+  // The same document as the text inserted behind the pictures, made the fast way: the text is
+  // loaded as a document of its own, laid out once, and the pictures go in before it, the last
+  // one in the paragraph of the text's first line. That document then takes the old one's place.
+  static void LoadTextBehindPictures(const OfficeConnection& office, DocumentState& document,
+                                     const OUString& url,
+                                     const std::vector<css::beans::PropertyValue>& filter) {
+    std::vector<css::beans::PropertyValue> properties = SafeLoadProperties();
+    properties.insert(properties.end(), filter.begin(), filter.end());
+    const Reference<css::frame::XComponentLoader> loader(office.desktop, UNO_QUERY_THROW);
+    DocumentState loaded;
+    loaded.component = loader->loadComponentFromURL(url, "_blank", 0, AsSequence(properties));
+    if (!loaded.component.is()) Raise("the word processor could not read the text file");
+    try {
+      loaded.text.set(loaded.component, UNO_QUERY_THROW);
+      loaded.StartBuilding();
+      const Reference<css::text::XText> text = loaded.text->getText();
+      // A text loaded on its own has a new document's defaults and its lines are preformatted;
+      // inserted, they would take the document's defaults and plain paragraphs.
+      CopyDefaults(document.text, loaded.text);
+      const Reference<css::text::XTextCursor> all = text->createTextCursor();
+      all->gotoStart(false);
+      all->gotoEnd(true);
+      const Reference<css::beans::XPropertySet> paragraphs(all, UNO_QUERY_THROW);
+      paragraphs->setPropertyValue("ParaStyleName", css::uno::Any(OUString("Standard")));
+      RemoveParagraphStyle(loaded.text, "Preformatted Text");
+      for (auto each = document.pictures.rbegin(); each != document.pictures.rend(); ++each) {
+        if (each != document.pictures.rbegin()) {
+          text->insertControlCharacter(text->getStart(),
+                                       css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+        }
+        text->insertTextContent(text->getStart(), MakePicture(loaded.text, *each), false);
+      }
+      // The selection covers the text: from behind the last picture (a character and a
+      // paragraph break each before it) to the end.
+      loaded.selection = text->createTextCursor();
+      loaded.selection->gotoStart(false);
+      const std::size_t pictures = document.pictures.size();
+      GoRight(*loaded.selection, pictures == 0 ? 0 : 2 * pictures - 1, false);
+      loaded.selection->gotoEnd(true);
+    } catch (...) {
+      CloseDocument(loaded);
+      throw;
+    }
+    loaded.pictures = std::move(document.pictures);
+    loaded.inputBytes = document.inputBytes;
+    std::swap(document, loaded);
+    CloseDocument(loaded);
   }
 
   // Word counts positions in characters from the start of the document.
   Variant SetStart(std::int32_t start) {
     const DocumentPointer& document = Document();
+    document->onlyPictures = false;  // the text would go in where the selection now starts
     State().Call([&](const OfficeConnection&) {
       const Reference<css::text::XTextCursor>& selection = document->selection;
       const Reference<css::text::XTextRange> end = selection->getEnd();
       selection->gotoStart(false);
-      for (std::int32_t left = std::max(start, 0); left > 0;) {
-        const auto step = static_cast<sal_Int16>(std::min<std::int32_t>(left, SAL_MAX_INT16));
-        if (!selection->goRight(step, false)) break;
-        left -= step;
-      }
+      GoRight(*selection, static_cast<std::size_t>(std::max(start, 0)), false);
       selection->gotoRange(end, true);
-    });
+    }, document->inputBytes);
     return Variant();
   }
 };
@@ -379,6 +599,9 @@ class InlineShapesObject final : public DocumentPart {
   void AddPicture(const std::string& path) {
     const DocumentPointer& document = Document();
     const OUString url = FileUrl(path);
+    document->inputBytes += FileBytes(path);
+    // A picture that fails half-way may leave a paragraph behind.
+    const bool onlyPictures = std::exchange(document->onlyPictures, false);
     State().Call([&](const OfficeConnection& office) {
       const Reference<css::graphic::XGraphicProvider> provider =
           css::graphic::GraphicProvider::create(office.context);
@@ -386,26 +609,16 @@ class InlineShapesObject final : public DocumentPart {
           provider->queryGraphic(AsSequence({Property("URL", css::uno::Any(url))}));
       if (!graphic.is()) Raise("the picture cannot be read");
       const css::awt::Size size = NaturalSize(graphic);
-
-      const Reference<css::lang::XMultiServiceFactory> factory(document->text, UNO_QUERY_THROW);
-      const Reference<css::text::XTextContent> picture(
-          factory->createInstance("com.sun.star.text.TextGraphicObject"), UNO_QUERY_THROW);
-      const Reference<css::beans::XPropertySet> properties(picture, UNO_QUERY_THROW);
-      properties->setPropertyValue("Graphic", css::uno::Any(graphic));
-      properties->setPropertyValue(
-          "AnchorType", css::uno::Any(css::text::TextContentAnchorType_AS_CHARACTER));
-      if (size.Width > 0 && size.Height > 0) {
-        properties->setPropertyValue("Width", css::uno::Any(size.Width));
-        properties->setPropertyValue("Height", css::uno::Any(size.Height));
-      }
       const Reference<css::text::XText> text = document->text->getText();
-      if (document->pictures > 0 || !text->getString().isEmpty()) {
+      if (!document->pictures.empty() || !text->getString().isEmpty()) {
         text->insertControlCharacter(text->getEnd(), css::text::ControlCharacter::PARAGRAPH_BREAK,
                                      false);
       }
-      text->insertTextContent(text->getEnd(), picture, false);
-      ++document->pictures;
-    });
+      text->insertTextContent(text->getEnd(), MakePicture(document->text, {graphic, size}),
+                              false);
+      document->pictures.push_back({graphic, size});
+    }, document->inputBytes);
+    document->onlyPictures = onlyPictures;
   }
 
   static css::awt::Size NaturalSize(const Reference<css::graphic::XGraphic>& graphic) {
@@ -444,7 +657,8 @@ class DocumentObject final : public DocumentPart {
       const DocumentPointer document = Document();
       State().ForgetDocument(document);
       document->closed = true;
-      State().Call([&](const OfficeConnection&) { CloseDocument(*document); });
+      State().Call([&](const OfficeConnection&) { CloseDocument(*document); },
+                   document->inputBytes);
       return Variant();
     }
     if (id == 376 && kind == InvokeKind::kMethod) {
@@ -453,25 +667,16 @@ class DocumentObject final : public DocumentPart {
       const OUString url = FileUrl(path);
       const DocumentPointer& document = Document();
       State().Call([&](const OfficeConnection&) {
+        document->EndBuilding();
         const Reference<css::frame::XStorable> storable(document->component, UNO_QUERY_THROW);
         storable->storeToURL(url, AsSequence({
                                       Property("FilterName", css::uno::Any(filter)),
                                       Property("Overwrite", css::uno::Any(true)),
                                   }));
-      });
+      }, document->inputBytes);
       return Variant();
     }
     return std::nullopt;
-  }
-
- public:
-  static void CloseDocument(const DocumentState& document) {
-    const Reference<css::util::XCloseable> closeable(document.component, UNO_QUERY);
-    if (closeable.is()) {
-      closeable->close(true);
-    } else {
-      document.component->dispose();
-    }
   }
 };
 
@@ -483,7 +688,7 @@ class DocumentsObject final : public OfficeObject {
   std::optional<Variant> Answer(DispId id, InvokeKind kind,
                                 std::span<const Argument> arguments) override {
     if (id == 14 && kind == InvokeKind::kMethod) {
-      return Load("private:factory/swriter", SafeLoadProperties(), false);
+      return Load("private:factory/swriter", SafeLoadProperties(), false, 0);
     }
     if (id == 19 && kind == InvokeKind::kMethod) {
       const std::string path = TextArgument(arguments, kPathArgument);
@@ -494,28 +699,34 @@ class DocumentsObject final : public OfficeObject {
       if (FlagArgument(arguments, kRepairArgument)) {
         properties.push_back(Property("RepairPackage", css::uno::Any(true)));
       }
-      return Load(FileUrl(path), properties, true);
+      return Load(FileUrl(path), properties, true, FileBytes(path));
     }
     return std::nullopt;
   }
 
  private:
   // A file that loads without any text counts as one the word processor could not open.
+  // A new document (one that needs no text) is built by the calls that follow.
   Variant Load(const OUString& url, const std::vector<css::beans::PropertyValue>& properties,
-               bool needsText) {
+               bool needsText, std::uint64_t inputBytes) {
     auto document = std::make_shared<DocumentState>();
+    document->inputBytes = inputBytes;
     State().Call([&](const OfficeConnection& office) {
       const Reference<css::frame::XComponentLoader> loader(office.desktop, UNO_QUERY_THROW);
       document->component = loader->loadComponentFromURL(url, "_blank", 0, AsSequence(properties));
       if (!document->component.is()) Raise("the word processor could not open the file");
       document->text.set(document->component, UNO_QUERY);
       if (!document->text.is() || (needsText && document->text->getText()->getString().isEmpty())) {
-        DocumentObject::CloseDocument(*document);
+        CloseDocument(*document);
         Raise("the word processor found no text in the file");
       }
       document->selection = document->text->getText()->createTextCursor();
       document->selection->gotoStart(false);
-    });
+      if (!needsText) {
+        document->StartBuilding();
+        document->onlyPictures = true;
+      }
+    }, inputBytes);
     State().AddDocument(document);
     return Variant::Object(std::make_shared<DocumentObject>(StateRef(), document));
   }
@@ -551,20 +762,7 @@ class ApplicationObject final : public OfficeObject {
   void Quit() {
     ApplicationState& state = State();
     if (state.quit) return;
-    std::vector<DocumentPointer> documents;
-    {
-      const std::lock_guard lock(state.mutex);
-      documents.swap(state.documents);
-      state.active = nullptr;
-    }
-    // A document that will not close is left to the process's end.
-    for (const DocumentPointer& document : documents) {
-      document->closed = true;
-      try {
-        state.Call([&](const OfficeConnection&) { DocumentObject::CloseDocument(*document); });
-      } catch (const AutomationError&) {
-      }
-    }
+    state.CloseAll();
     state.quit = true;
     if (state.onQuit) state.onQuit();
   }

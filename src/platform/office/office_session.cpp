@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <utility>
 #include <vector>
@@ -22,6 +23,8 @@ constexpr int kMaxRestarts = 3;
 constexpr std::chrono::milliseconds kConnectRetry{25};
 // A polite end is asked over UNO and waited for this long, then signals follow.
 constexpr std::chrono::milliseconds kPoliteEnd{3000};
+// How long an idle process may take to answer whether its bridge still works.
+constexpr std::chrono::milliseconds kAnswerLimit{3000};
 
 std::string NewPipeName() {
   static std::atomic<unsigned> counter{0};
@@ -95,15 +98,14 @@ std::shared_ptr<OfficeSession> OfficeSession::Start(const SessionSettings& setti
     return nullptr;  // the process, if any, ends with its object
   }
   std::shared_ptr<OfficeSession> session(
-      new OfficeSession(settings.callLimit, std::move(*profile), std::move(litter),
-                        std::move(*process)));
+      new OfficeSession(settings, std::move(*profile), std::move(litter), std::move(*process)));
   session->office_ = office;
   return session;
 }
 
-OfficeSession::OfficeSession(std::chrono::milliseconds callLimit, ProfileSlot profile,
+OfficeSession::OfficeSession(const SessionSettings& settings, ProfileSlot profile,
                              SessionLitter litter, OfficeProcess process)
-    : callLimit_(callLimit),
+    : settings_(settings),
       profile_(std::move(profile)),
       litter_(std::move(litter)),
       process_(std::move(process)),
@@ -146,17 +148,41 @@ bool OfficeSession::Alive() {
   return !dead_;
 }
 
-void OfficeSession::Call(
-    const std::function<void(const OfficeConnection&)>& work) {
+void OfficeSession::SetDeadline(std::chrono::milliseconds limit) {
+  {
+    const std::lock_guard lock(watchMutex_);
+    deadline_ = Clock::now() + limit;
+  }
+  watchWake_.notify_all();
+}
+
+bool OfficeSession::Reusable() {
+  if (!Alive()) {
+    return false;
+  }
+  const std::lock_guard call(callMutex_);
+  SetDeadline(std::min(settings_.callLimit.upperBound, kAnswerLimit));
+  bool answered = false;
+  try {
+    office_.desktop->getCurrentComponent();
+    answered = true;
+  } catch (...) {
+    // A bridge that fails to answer serves no further object.
+  }
+  {
+    const std::lock_guard lock(watchMutex_);
+    deadline_.reset();
+  }
+  return answered && !overLimit_ && Alive();
+}
+
+void OfficeSession::Call(const std::function<void(const OfficeConnection&)>& work,
+                         std::uint64_t inputBytes) {
   const std::lock_guard call(callMutex_);
   if (!Alive()) {
     Raise("the word processor has ended");
   }
-  {
-    const std::lock_guard lock(watchMutex_);
-    deadline_ = Clock::now() + callLimit_;
-  }
-  watchWake_.notify_all();
+  SetDeadline(settings_.callLimit.For(inputBytes));
   std::string failure;
   bool disconnected = false;
   try {
@@ -197,11 +223,7 @@ void OfficeSession::Call(
 void OfficeSession::End() {
   if (Alive()) {
     const std::lock_guard call(callMutex_);
-    {
-      const std::lock_guard lock(watchMutex_);
-      deadline_ = Clock::now() + std::min(callLimit_, kPoliteEnd);
-    }
-    watchWake_.notify_all();
+    SetDeadline(std::min(settings_.callLimit.upperBound, kPoliteEnd));
     try {
       office_.desktop->terminate();
     } catch (...) {

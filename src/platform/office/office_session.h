@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "platform/office/office_litter.h"
+#include "platform/office/call_limit.h"
 #include "platform/office/office_process.h"
 #include "platform/office/office_profile.h"
 #include "platform/office/uno_connection.h"
@@ -20,7 +22,7 @@ namespace wexolt::platform::office {
 struct SessionSettings {
   std::string officeFolder;
   std::string profileFolder;
-  std::chrono::milliseconds callLimit;
+  CallLimit callLimit;
   std::chrono::milliseconds startLimit;
 };
 
@@ -39,9 +41,14 @@ class OfficeSession {
   int Pid() const { return pid_; }
   bool Alive();
 
-  // Runs the work with the office's desktop under the call limit. Every UNO failure, a broken
-  // connection and a call past the limit raise AutomationError.
-  void Call(const std::function<void(const OfficeConnection&)>& work);
+  // Runs the work with the office's desktop under the limit of a call that reads inputBytes.
+  // Every UNO failure, a broken connection and a call past the limit raise AutomationError.
+  void Call(const std::function<void(const OfficeConnection&)>& work,
+            std::uint64_t inputBytes = 0);
+
+  // Whether the process can serve another object: it runs, no call of it went past its limit,
+  // and its bridge answers.
+  bool Reusable();
 
   // Ends the process: asked through UNO first, then by signals; always reaped.
   void End();
@@ -49,11 +56,12 @@ class OfficeSession {
   void Kill();
 
  private:
-  OfficeSession(std::chrono::milliseconds callLimit, ProfileSlot profile, SessionLitter litter,
+  OfficeSession(const SessionSettings& settings, ProfileSlot profile, SessionLitter litter,
                 OfficeProcess process);
   void Watch();
+  void SetDeadline(std::chrono::milliseconds limit);
 
-  const std::chrono::milliseconds callLimit_;
+  const SessionSettings settings_;
   ProfileSlot profile_;
   // Goes after the process has ended.
   SessionLitter litter_;

@@ -216,8 +216,12 @@ bool RegisterWordServer(AutomationRegistry& registry, ServerDesktop& desktop,
     profileFolder = privateFolder + "office/";
   }
   auto server = std::make_shared<WordServer>(
-      desktop, office::SessionSettings{OfficeFolder(settings), profileFolder, settings.callLimit,
-                                       settings.startLimit});
+      desktop,
+      office::SessionSettings{
+          OfficeFolder(settings), profileFolder,
+          office::CallLimit{settings.callLimitBase, settings.callLimitPerMebibyte,
+                            settings.callLimit},
+          settings.startLimit});
   const std::weak_ptr<WordServer> weak = server;
   registry.Register(kProgId, [weak]() -> std::shared_ptr<Dispatch> {
     const auto alive = weak.lock();

@@ -11,9 +11,13 @@ class ServerDesktop;
 
 // How the word-processor server runs its LibreOffice processes.
 struct WordServerSettings {
-  // Every call on an object of the server ends within this time: past it the process is ended
-  // and the call raises. A rebuilt compound file can keep the office busy for over a minute.
+  // Every call on an object of the server ends within its limit: past it the process is ended
+  // and the call raises. The limit is callLimitBase plus callLimitPerMebibyte for each MiB of
+  // the files the call reads (the file opened, the text and pictures put into a document), and
+  // never more than callLimit, so that a call doomed only by its size fails sooner.
   std::chrono::milliseconds callLimit{std::chrono::seconds(150)};
+  std::chrono::milliseconds callLimitBase{std::chrono::seconds(30)};
+  std::chrono::milliseconds callLimitPerMebibyte{std::chrono::seconds(4)};
   // How long a new process may take until it answers, its profile's first start included.
   std::chrono::milliseconds startLimit{std::chrono::seconds(60)};
   // The folder of LibreOffice's soffice.bin; empty takes the one the server was built for.

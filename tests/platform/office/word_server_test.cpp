@@ -26,6 +26,7 @@
 #include "platform/file_system.h"
 #include "platform/office/office_litter.h"
 #include "platform/office/office_process.h"
+#include "platform/office/call_limit.h"
 #include "platform/office/utf8_check.h"
 #include "platform/office/word_server.h"
 #include "platform/stream_window.h"
@@ -68,6 +69,7 @@ bool ProcessExists(int pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 void RegisterServer(std::chrono::milliseconds callLimit = std::chrono::seconds(150)) {
   platform::WordServerSettings settings;
   settings.callLimit = callLimit;
+  settings.callLimitBase = callLimit;
   settings.profileFolder = ProfileFolder();
   ASSERT_TRUE(platform::RegisterWordServer(platform::SystemAutomationRegistry(),
                                            platform::SystemDesktop(), settings));
@@ -239,16 +241,33 @@ TEST_F(WordServerTest, AQuitProcessWaitsWithoutAWindowAndServesTheNextObject) {
 struct TextFileCase {
   std::string bytes;
   std::vector<std::string> expected;  // as UTF-8 in the saved document
+  std::size_t paragraphs;             // of the saved document, the pictures' included
 };
+
+// The paragraphs of a document part, each from its opening tag to its closing one.
+std::vector<std::string> ParagraphsOf(const std::string& part) {
+  std::vector<std::string> paragraphs;
+  for (std::size_t at = part.find("<w:p>"), next = part.find("<w:p "); ;) {
+    at = std::min(at, next);
+    if (at == std::string::npos) break;
+    const std::size_t end = part.find("</w:p>", at);
+    if (end == std::string::npos) break;
+    paragraphs.push_back(part.substr(at, end - at));
+    at = part.find("<w:p>", end);
+    next = part.find("<w:p ", end);
+  }
+  return paragraphs;
+}
 
 TEST_F(WordServerTest, BuildsATextDocumentWithTwoPicturesAndTheInsertedTextInTimesNewRoman) {
   const std::vector<TextFileCase> cases = {
       {"Caf\xC3\xA9 cr\xC3\xA8me \xE6\x9D\xB1\xE4\xBA\xAC\xE3\x81\xA8\xE5\xA4\xA7\xE9\x98\xAA\r\n"
        "second line",
        {"Caf\xC3\xA9 cr\xC3\xA8me", "\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x81\xA8\xE5\xA4\xA7\xE9\x98\xAA",
-        "second line"}},
+        "second line"},
+       3},
       // Not UTF-8: read as Windows-1252.
-      {"Caf\xE9 cr\xE8me \x80 5", {"Caf\xC3\xA9 cr\xC3\xA8me \xE2\x82\xAC 5"}},
+      {"Caf\xE9 cr\xE8me \x80 5", {"Caf\xC3\xA9 cr\xC3\xA8me \xE2\x82\xAC 5"}, 2},
   };
   WriteFileBytes(files_ / "wide.bmp", testing::MakeBmp(40, 20));
   WriteFileBytes(files_ / "small.bmp", testing::MakeBmp(8, 8));
@@ -287,7 +306,36 @@ TEST_F(WordServerTest, BuildsATextDocumentWithTwoPicturesAndTheInsertedTextInTim
     // Each picture at its own size: 40 by 20 and 8 by 8 pixels at the bitmaps' 72 per inch.
     EXPECT_NE(part.find("cx=\"508000\" cy=\"254000\""), std::string::npos);
     EXPECT_NE(part.find("cx=\"101600\" cy=\"101600\""), std::string::npos);
+    // The pictures come first, each in a paragraph of its own; the text's first line joins the
+    // last picture's paragraph, and its lines are plain paragraphs, not preformatted ones.
+    const std::vector<std::string> paragraphs = ParagraphsOf(part);
+    ASSERT_EQ(paragraphs.size(), cases[i].paragraphs);
+    EXPECT_NE(paragraphs[0].find("cx=\"508000\""), std::string::npos);
+    EXPECT_EQ(paragraphs[0].find("<w:t"), std::string::npos);
+    EXPECT_NE(paragraphs[1].find("cx=\"101600\""), std::string::npos);
+    EXPECT_NE(paragraphs[1].find(cases[i].expected.front()), std::string::npos);
+    EXPECT_EQ(part.find("Preformatted"), std::string::npos);
   }
+}
+
+// Only a new document's first text is loaded on its own; a later one goes in at the selection,
+// which then covers the first text.
+TEST_F(WordServerTest, ASecondInsertedFileGoesInAtTheStartOfTheSelection) {
+  WriteFileBytes(files_ / "first.txt", "first words\r\nmore first words");
+  WriteFileBytes(files_ / "second.txt", "second words");
+  CWordApplication word = StartWord();
+  CWordDocument document = word.GetDocuments().Add(OmittedArguments<4>());
+  CWordSelection selection = word.GetSelection();
+  selection.InsertFile(files_ / "first.txt", OmittedArguments<4>());
+  selection.InsertFile(files_ / "second.txt", OmittedArguments<4>());
+  SaveAndClose(document, files_ / "two texts.docx");
+  QuitWord(word);
+
+  const std::vector<std::string> paragraphs = ParagraphsOf(DocumentPart(files_ / "two texts.docx"));
+  ASSERT_EQ(paragraphs.size(), 2u);
+  EXPECT_NE(paragraphs[0].find("second words"), std::string::npos);
+  EXPECT_LT(paragraphs[0].find("second words"), paragraphs[0].find("first words"));
+  EXPECT_NE(paragraphs[1].find("more first words"), std::string::npos);
 }
 
 TEST_F(WordServerTest, RefusesAFileThatGivesNoText) {
@@ -342,6 +390,90 @@ TEST_F(WordServerTest, AProcessKilledDuringACallMakesItRaiseAndTheNextObjectStar
   call.join();
   EXPECT_TRUE(raised);
   ExpectAFreshProcessAfter(word, pid);
+}
+
+// A caller whose open raised releases its objects without quitting, as the saves do.
+TEST_F(WordServerTest, AHealthyProcessWhoseOpenRaisedServesTheNextObjectOnceReleased) {
+  const std::string broken = files_ / "broken package.docx";
+  const std::string report = files_ / "report.docx";
+  WriteFileBytes(broken, "PK\x03\x04 and then nothing a package holds");
+  WriteFileBytes(report, PackageWith(DocumentXml(Paragraph("Words opened after a refusal"))));
+  int pid = -1;
+  {
+    CWordApplication word = StartWord();
+    pid = OnlyProcess();
+    CWordDocuments documents = word.GetDocuments();
+    // A document left open by the caller goes with the objects.
+    ASSERT_TRUE(documents.Add(OmittedArguments<4>()).HasObject());
+    EXPECT_THROW(documents.Open(OpenAndRepairArguments(broken)), AutomationError);
+  }
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(platform::SystemDesktop().FindTopLevelWindow(kWordWindowClass, {}),
+            platform::kNoWindow);
+  TerminateWord();  // what the next save does first: nothing is left to end
+  EXPECT_TRUE(ProcessExists(pid));
+
+  CWordApplication next = StartWord();
+  EXPECT_EQ(OnlyProcess(), pid);
+  OpenRepairSave(next, report, files_ / "report saved.docx");
+  QuitWord(next);
+  EXPECT_NE(DocumentPart(files_ / "report saved.docx").find("Words opened after a refusal"),
+            std::string::npos);
+}
+
+TEST_F(WordServerTest, AProcessThatDiedOrWentPastItsLimitIsNeverServedAgain) {
+  struct Case {
+    const char* what;
+    std::chrono::milliseconds callLimit;
+    int signal;  // SIGSTOP holds every answer until the limit ends the process
+  };
+  const std::vector<Case> cases = {
+      {"killed", std::chrono::seconds(150), SIGKILL},
+      {"past its limit", std::chrono::seconds(2), SIGSTOP},
+  };
+  const std::string report = files_ / "report.docx";
+  WriteFileBytes(report, PackageWith(DocumentXml(Paragraph("Words of a report"))));
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    platform::UnregisterWordServer(platform::SystemAutomationRegistry());
+    RegisterServer(each.callLimit);
+    int pid = -1;
+    {
+      CWordApplication word = StartWord();
+      pid = OnlyProcess();
+      ASSERT_GT(pid, 0);
+      CWordDocuments documents = word.GetDocuments();
+      ::kill(pid, each.signal);
+      EXPECT_THROW(documents.Open(OpenAndRepairArguments(report)), AutomationError);
+    }
+    TerminateWord();
+    EXPECT_FALSE(ProcessExists(pid));
+
+    CWordApplication next = StartWord();
+    const std::vector<int> pids = platform::WordServerProcessIds();
+    EXPECT_EQ(std::count(pids.begin(), pids.end(), pid), 0);
+    OpenRepairSave(next, report, files_ / "report saved.docx");
+    QuitWord(next);
+  }
+}
+
+TEST(CallLimit, GrowsWithTheBytesACallReadsUpToTheUpperBound) {
+  using std::chrono::seconds;
+  constexpr std::uint64_t kMebibyte = 1024 * 1024;
+  const platform::office::CallLimit limit{seconds(30), seconds(4), seconds(150)};
+  const std::vector<std::pair<std::uint64_t, std::chrono::milliseconds>> cases = {
+      {0, seconds(30)},
+      {kMebibyte / 2, seconds(32)},
+      {10 * kMebibyte, seconds(70)},
+      {30 * kMebibyte, seconds(150)},
+      {31 * kMebibyte, seconds(150)},
+      {~std::uint64_t{0}, seconds(150)},
+  };
+  for (const auto& [bytes, expected] : cases) {
+    EXPECT_EQ(limit.For(bytes), expected) << bytes;
+  }
+  // An upper bound below the base is the limit of every call.
+  EXPECT_EQ((platform::office::CallLimit{seconds(30), seconds(4), seconds(2)}.For(0)), seconds(2));
 }
 
 // A LibreOffice that the user runs, on a profile of its own.
