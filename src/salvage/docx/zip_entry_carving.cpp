@@ -99,12 +99,13 @@ CopyResult CopyToNextSignature(platform::File& source, std::uint64_t sourceSize,
 // rather than emptied: a file system may write an emptied file's data out before its new data
 // may be written, which costs a wait on the disk for every entry of a flood of one name. Most
 // names are new, so the removal is only tried when a file stands in the way.
-bool OpenEntryTarget(const std::string& path, platform::File& target) {
-  if (target.Open(path, platform::OpenMode::kCreateNew)) {
+bool OpenEntryTarget(const EntryPlace& place, platform::File& target) {
+  const platform::Folder& folder = *place.folder;
+  if (target.OpenIn(folder, place.fileName, platform::OpenMode::kCreateNew)) {
     return true;
   }
-  platform::RemoveFile(path);
-  return target.Open(path, platform::OpenMode::kCreateReadWrite);
+  folder.RemoveFile(place.fileName);
+  return target.OpenIn(folder, place.fileName, platform::OpenMode::kCreateReadWrite);
 }
 
 }  // namespace
@@ -214,9 +215,9 @@ bool CDocxRepair::ExtractStoredEntry(std::string_view name, std::int64_t dataOff
   if (dataOffset < 0) {
     return false;
   }
-  const std::string path = entryFolders.EnsureParentFolder(packageFolder, name);
+  const EntryPlace place = entryFolders.EnsureParentFolder(packageFolder, name);
   platform::File target;
-  if (path.empty() || !entryBudget.TakeBlock() || !OpenEntryTarget(path, target)) {
+  if (place.path.empty() || !entryBudget.TakeBlock() || !OpenEntryTarget(place, target)) {
     return false;
   }
   // The local header's sizes play no part: a stored entry is whatever lies between its data and
@@ -230,7 +231,7 @@ bool CDocxRepair::ExtractStoredEntry(std::string_view name, std::int64_t dataOff
     entryBudget.NoteCut();
   }
   if (!copy.written) {
-    platform::RemoveFile(path);
+    platform::RemoveFile(place.path);
   }
   return copy.written;
 }
@@ -238,7 +239,8 @@ bool CDocxRepair::ExtractStoredEntry(std::string_view name, std::int64_t dataOff
 bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataOffset,
                                        const LocalFileHeader& header,
                                        std::string_view packageFolder) {
-  const std::string path = entryFolders.EnsureParentFolder(packageFolder, name);
+  const EntryPlace place = entryFolders.EnsureParentFolder(packageFolder, name);
+  const std::string& path = place.path;
   const std::int64_t headerSize =
       static_cast<std::int64_t>(layout::kLocalHeaderSize) + header.nameLength + header.extraLength;
   const std::int64_t headerOffset = dataOffset - headerSize;
@@ -265,7 +267,7 @@ bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataO
   }
 
   platform::File target;
-  if (!entryBudget.TakeBlock() || !OpenEntryTarget(path, target)) {
+  if (!entryBudget.TakeBlock() || !OpenEntryTarget(place, target)) {
     return true;
   }
   // The stated size caps the output; the entry's own inflation limit and what is left of the
