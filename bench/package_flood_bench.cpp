@@ -1,8 +1,8 @@
 // The carving of hostile packages that are nothing but records: a flood of local-header
 // signatures, of one-byte stored entries, and of entries named 128 folders deep. Each must run at
 // least at 20 MB of input a second, with a peak memory that stays the same whatever the input's
-// size; the write budget ends the last two long before their end. What clearing the scratch
-// folder afterwards took is shown beside, in milliseconds.
+// size; the write budget ends the last two long before their end. The time includes clearing the
+// scratch folder afterwards, whose share is shown beside, in milliseconds.
 
 #include <benchmark/benchmark.h>
 
@@ -60,21 +60,21 @@ void RunFlood(benchmark::State& state, const std::function<std::string(int)>& pi
   WriteFlood(path, bytes, piece);
   std::int64_t peakKib = 0;
   for (auto _ : state) {
-    // The carving alone: clearing the scratch it filled is the file system's work, timed apart.
+    // The engine clears the scratch it filled when it goes, which belongs to the run's cost.
     state.PauseTiming();
     auto engine = std::make_unique<CDocxRepair>(".docx");
     engine->OpenSourceFile(path);
     ResetPeakMemory();
     state.ResumeTiming();
     engine->SalvageZipEntries();
-    state.PauseTiming();
-    peakKib = PeakMemoryKib();
     const auto clearing = std::chrono::steady_clock::now();
     engine.reset();
     state.counters["clear_ms"] = static_cast<double>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                               clearing)
             .count());
+    state.PauseTiming();
+    peakKib = PeakMemoryKib();
     state.ResumeTiming();
   }
   platform::RemoveFile(path);

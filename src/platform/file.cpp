@@ -51,11 +51,25 @@ File& File::operator=(File&& other) noexcept {
 }
 
 bool File::Open(std::string_view path, OpenMode mode, FileType type) {
+  return OpenAt(AT_FDCWD, std::string(path).c_str(), mode, type);
+}
+
+bool File::OpenIn(const Folder& folder, std::string_view name, OpenMode mode, FileType type) {
+  return OpenAt(folder.Descriptor(), std::string(name).c_str(), mode, type);
+}
+
+bool File::OpenAt(int folderDescriptor, const char* path, OpenMode mode, FileType type) {
   Close();
-  const std::string pathText(path);
+  // A file made here is a new regular file: nothing else can stand behind it.
+  if (mode == OpenMode::kCreateNew) {
+    descriptor_ = ::openat(folderDescriptor, path, OpenFlags(mode) | O_CLOEXEC, 0666);
+    type_ = type;
+    return descriptor_ >= 0;
+  }
   // Non-blocking so that opening a pipe cannot wait for a writer; cleared once the file is known
   // to be a regular one.
-  const int descriptor = ::open(pathText.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
+  const int descriptor =
+      ::openat(folderDescriptor, path, OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
   if (descriptor < 0) {
     return false;
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/folder.h"
+
 namespace wexolt::platform {
 
 enum class OpenMode {
@@ -33,6 +35,9 @@ class File {
 
   // Closes what was open, then opens the path; false when it cannot be opened so.
   bool Open(std::string_view path, OpenMode mode, FileType type = FileType::kBinary);
+  // The same for a name relative to an open folder.
+  bool OpenIn(const Folder& folder, std::string_view name, OpenMode mode,
+              FileType type = FileType::kBinary);
   void Close();
   bool IsOpen() const { return descriptor_ >= 0; }
 
@@ -60,6 +65,7 @@ class File {
   std::uint64_t Length() const;
 
  private:
+  bool OpenAt(int folderDescriptor, const char* path, OpenMode mode, FileType type);
   bool WriteAll(const char* data, std::size_t count);
   bool WriteText(const char* data, std::size_t count);
   std::size_t ReadSome(char* buffer, std::size_t count);

@@ -13,9 +13,7 @@
 
 namespace wexolt::platform {
 
-namespace {
-
-EntryKind KindOf(mode_t mode) {
+EntryKind EntryKindOf(std::uint32_t mode) {
   if (S_ISREG(mode)) {
     return EntryKind::kFile;
   }
@@ -32,7 +30,6 @@ bool IsDotEntry(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-}  // namespace
 
 bool PathExists(std::string_view path) {
   struct stat status {};
@@ -103,7 +100,7 @@ std::optional<std::vector<FolderEntry>> ReadFolder(std::string_view folder) {
     }
     struct stat status {};
     const bool known = ::fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0;
-    entries.push_back({entry->d_name, known ? KindOf(status.st_mode) : EntryKind::kOther});
+    entries.push_back({entry->d_name, known ? EntryKindOf(status.st_mode) : EntryKind::kOther});
     errno = 0;
   }
   const bool complete = errno == 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,12 @@ bool CreateFolder(std::string_view path);
 bool RemoveFolder(std::string_view path);
 
 enum class EntryKind { kFile, kFolder, kLink, kOther };
+
+// The kind of entry a file mode describes.
+EntryKind EntryKindOf(std::uint32_t mode);
+
+// Whether a folder entry's name is "." or "..".
+bool IsDotEntry(const char* name);
 
 struct FolderEntry {
   std::string name;

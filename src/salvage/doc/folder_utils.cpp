@@ -1,8 +1,7 @@
 #include "salvage/doc/folder_utils.h"
 
-#include <utility>
-
 #include "platform/file_system.h"
+#include "platform/folder_tree.h"
 #include "platform/path_text.h"
 
 namespace wexolt {
@@ -31,35 +30,7 @@ bool CPathMaker::CreatePath(std::string_view path) {
   }
 }
 
-void DeleteFolderTree(std::string_view folder) {
-  if (folder.empty()) {
-    return;
-  }
-  // Depth first over an explicit stack: a folder is removed once everything below it has gone.
-  struct PendingFolder {
-    std::string path;
-    bool emptied = false;
-  };
-  std::vector<PendingFolder> pending{{std::string(folder)}};
-  while (!pending.empty()) {
-    if (pending.back().emptied) {
-      platform::RemoveFolder(pending.back().path);
-      pending.pop_back();
-      continue;
-    }
-    pending.back().emptied = true;
-    const std::string base = platform::WithTrailingSeparator(pending.back().path);
-    for (const platform::FolderEntry& entry : platform::ListFolder(base)) {
-      std::string path = base + entry.name;
-      if (entry.kind == platform::EntryKind::kFolder) {
-        pending.push_back({std::move(path)});
-      } else {
-        platform::ClearAttributes(path);
-        platform::RemoveFile(path);
-      }
-    }
-  }
-}
+void DeleteFolderTree(std::string_view folder) { platform::RemoveFolderTree(folder); }
 
 void ListFolderFiles(std::string_view folder, std::vector<std::string>* files) {
   if (folder.empty() || files == nullptr) {

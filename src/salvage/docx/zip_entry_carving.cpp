@@ -44,12 +44,30 @@ struct CopyResult {
   bool stoppedAtLimit = false;
 };
 
+// The block of the source being scanned, already in memory.
+struct HeldBlock {
+  const std::uint8_t* bytes = nullptr;
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+};
+
+// Reads like File::ReadAt, from the held block when it holds every byte asked for.
+std::size_t ReadSourceAt(platform::File& source, const HeldBlock& held, std::uint64_t position,
+                         std::uint8_t* buffer, std::size_t count) {
+  if (position >= held.offset && position - held.offset <= held.size &&
+      held.size - (position - held.offset) >= count) {
+    std::copy_n(held.bytes + (position - held.offset), count, buffer);
+    return count;
+  }
+  return source.ReadAt(position, buffer, count);
+}
+
 // Copies the source from an offset into the target, window by window, up to the next signature or
 // the end of the source, at most `limit` bytes; without a target it only measures. The first
 // window is searched from `firstPosition`, later ones from 0; a signature that a window's edge
 // cuts, or that starts in a window's last four bytes, is not seen.
-CopyResult CopyToNextSignature(platform::File& source, std::uint64_t sourceSize,
-                               std::vector<std::uint8_t>& window, std::uint64_t from,
+CopyResult CopyToNextSignature(platform::File& source, const HeldBlock& held,
+                               std::uint64_t sourceSize, std::vector<std::uint8_t>& window, std::uint64_t from,
                                std::uint32_t firstPosition, std::uint64_t limit,
                                platform::File* target) {
   CopyResult result;
@@ -64,7 +82,7 @@ CopyResult CopyToNextSignature(platform::File& source, std::uint64_t sourceSize,
     // Most entries end close behind their start, so a window's head is read and searched first
     // and the rest only when no signature turned up there; what is found is the same as with one
     // read, since the head's last four positions are searched again with the rest.
-    std::size_t got = source.ReadAt(position, window.data(), kWindowHead);
+    std::size_t got = ReadSourceAt(source, held, position, window.data(), kWindowHead);
     if (got == 0) {
       break;
     }
@@ -99,12 +117,13 @@ CopyResult CopyToNextSignature(platform::File& source, std::uint64_t sourceSize,
 // rather than emptied: a file system may write an emptied file's data out before its new data
 // may be written, which costs a wait on the disk for every entry of a flood of one name. Most
 // names are new, so the removal is only tried when a file stands in the way.
-bool OpenEntryTarget(const std::string& path, platform::File& target) {
-  if (target.Open(path, platform::OpenMode::kCreateNew)) {
+bool OpenEntryTarget(const EntryPlace& place, platform::File& target) {
+  const platform::Folder& folder = *place.folder;
+  if (target.OpenIn(folder, place.fileName, platform::OpenMode::kCreateNew)) {
     return true;
   }
-  platform::RemoveFile(path);
-  return target.Open(path, platform::OpenMode::kCreateReadWrite);
+  folder.RemoveFile(place.fileName);
+  return target.OpenIn(folder, place.fileName, platform::OpenMode::kCreateReadWrite);
 }
 
 }  // namespace
@@ -214,15 +233,16 @@ bool CDocxRepair::ExtractStoredEntry(std::string_view name, std::int64_t dataOff
   if (dataOffset < 0) {
     return false;
   }
-  const std::string path = entryFolders.EnsureParentFolder(packageFolder, name);
+  const EntryPlace place = entryFolders.EnsureParentFolder(packageFolder, name);
   platform::File target;
-  if (path.empty() || !entryBudget.TakeBlock() || !OpenEntryTarget(path, target)) {
+  if (place.path.empty() || !entryBudget.TakeBlock() || !OpenEntryTarget(place, target)) {
     return false;
   }
   // The local header's sizes play no part: a stored entry is whatever lies between its data and
   // the next signature, as far as the package's budget goes. A failed write leaves no half entry.
   const CopyResult copy =
-      CopyToNextSignature(sourceHandle.handle, sourceLength, entryWindow,
+      CopyToNextSignature(sourceHandle.handle, {scanBlock.data(), scanBlockOffset, scanBlockHeld},
+                          sourceLength, entryWindow,
                           static_cast<std::uint64_t>(dataOffset), 0, entryBudget.Left(), &target);
   target.Close();
   entryBudget.Spend(copy.copied);
@@ -230,7 +250,7 @@ bool CDocxRepair::ExtractStoredEntry(std::string_view name, std::int64_t dataOff
     entryBudget.NoteCut();
   }
   if (!copy.written) {
-    platform::RemoveFile(path);
+    platform::RemoveFile(place.path);
   }
   return copy.written;
 }
@@ -238,7 +258,8 @@ bool CDocxRepair::ExtractStoredEntry(std::string_view name, std::int64_t dataOff
 bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataOffset,
                                        const LocalFileHeader& header,
                                        std::string_view packageFolder) {
-  const std::string path = entryFolders.EnsureParentFolder(packageFolder, name);
+  const EntryPlace place = entryFolders.EnsureParentFolder(packageFolder, name);
+  const std::string& path = place.path;
   const std::int64_t headerSize =
       static_cast<std::int64_t>(layout::kLocalHeaderSize) + header.nameLength + header.extraLength;
   const std::int64_t headerOffset = dataOffset - headerSize;
@@ -248,7 +269,8 @@ bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataO
   // The data runs from behind the header to the next signature; the search starts behind the
   // entry's own signature.
   const CopyResult measured =
-      CopyToNextSignature(sourceHandle.handle, sourceLength, entryWindow,
+      CopyToNextSignature(sourceHandle.handle, {scanBlock.data(), scanBlockOffset, scanBlockHeld},
+                          sourceLength, entryWindow,
                           static_cast<std::uint64_t>(headerOffset), 1, kLongestEntryCopy, nullptr);
   const std::int64_t dataLength = static_cast<std::int64_t>(measured.copied) - headerSize;
   if (dataLength <= 0) {
@@ -265,7 +287,7 @@ bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataO
   }
 
   platform::File target;
-  if (!entryBudget.TakeBlock() || !OpenEntryTarget(path, target)) {
+  if (!entryBudget.TakeBlock() || !OpenEntryTarget(place, target)) {
     return true;
   }
   // The stated size caps the output; the entry's own inflation limit and what is left of the

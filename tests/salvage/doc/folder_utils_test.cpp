@@ -129,6 +129,24 @@ TEST(DeleteFolderTree, ADeepTreeGoesWhole) {
   EXPECT_FALSE(fs::exists(root / "deep"));
 }
 
+TEST(DeleteFolderTree, SiblingBranchesAreEmptiedAfterClimbingOutOfADeepOne) {
+  ScratchFolder root;
+  for (const char* branch : {"a", "b", "c"}) {
+    std::string path = root / "tree" + "/" + branch;
+    for (int level = 0; level < 40; ++level) {
+      path += "/d";
+      fs::create_directories(path);
+      if (level % 10 == 0) {
+        WriteFileBytes(path + "/file", "x");
+        ::chmod((path + "/file").c_str(), 0400);
+        fs::create_directory(path + "/side");
+      }
+    }
+  }
+  DeleteFolderTree(root / "tree");
+  EXPECT_FALSE(fs::exists(root / "tree"));
+}
+
 TEST(ListFolderFiles, AppendsThePlainFilesAfterWhatTheListHeld) {
   for (const char* suffix : {"", "/"}) {
     SCOPED_TRACE(std::string("folder path suffix \"") + suffix + "\"");

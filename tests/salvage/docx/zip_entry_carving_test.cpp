@@ -749,6 +749,27 @@ TEST(ZipEntryCarving, DeepTinyEntriesEachComeOutUnderTheirFolders) {
   EXPECT_TRUE(carving.strays.empty());
 }
 
+TEST(ZipEntryCarving, EmptyAndCurrentFolderComponentsLandWhereThePathPutsThem) {
+  // Entries in turn go into different folders, so each name is reached afresh.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/rooted.txt", "rooted.txt"}, {"a//doubled.txt", "a/doubled.txt"},
+      {"./here.txt", "here.txt"},    {"a/./b/dot.txt", "a/b/dot.txt"},
+      {"a/b/", ""},                  {"a/b/after.txt", "a/b/after.txt"},
+      {"//", ""},                    {"top.txt", "top.txt"},
+  };
+  ZipFixture zip;
+  Files expected;
+  for (const auto& [name, landsAt] : cases) {
+    zip.AddStored(name, "<" + name + ">");
+    if (!landsAt.empty()) {
+      expected[landsAt] = "<" + name + ">";
+    }
+  }
+  const Carving carving = Carve(zip.Finish(false));
+  EXPECT_EQ(carving.files, expected);
+  EXPECT_TRUE(carving.strays.empty());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Write limits
 

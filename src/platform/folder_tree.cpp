@@ -1,0 +1,170 @@
+#include "platform/folder_tree.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/path_text.h"
+
+namespace wexolt::platform {
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// The folders nearest the top stay open while the walk is below them; deeper ones are closed on
+// the way down and found again through "..", so no depth holds more descriptors than this.
+constexpr std::size_t kHeldLevels = 32;
+constexpr std::size_t kListingBytes = 32 * 1024;
+
+struct SubFolder {
+  std::string name;
+  ino_t inode = 0;
+};
+
+// A folder on the way down: the sub-folders still to empty, who it is, so that the walk can tell
+// it from another folder when it climbs back through "..", and its descriptor while it is held.
+struct Level {
+  std::string name;
+  ino_t inode = 0;
+  std::vector<SubFolder> pending;
+  int descriptor = -1;
+};
+
+// Removes a non-folder from the open folder, giving a read-only file write permission first;
+// false when the name turns out to be a folder.
+bool RemoveNonFolder(int descriptor, const char* name, unsigned char type, ino_t* inode) {
+  if (type != DT_LNK) {
+    struct stat status {};
+    if (::fstatat(descriptor, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      return true;
+    }
+    if (S_ISDIR(status.st_mode)) {
+      *inode = status.st_ino;
+      return false;
+    }
+    if (!S_ISLNK(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
+      ::fchmodat(descriptor, name, (status.st_mode & 07777) | S_IWUSR, 0);
+    }
+  }
+  ::unlinkat(descriptor, name, 0);
+  return true;
+}
+
+// Removes the non-folders in the open folder and lists its sub-folders. Files go while the
+// listing is read, so a folder of many files costs no memory for their names; a listing that
+// removed something is read again, as removing may move entries the listing has not reached.
+std::vector<SubFolder> EmptyOfFiles(int descriptor, std::vector<char>& listing) {
+  std::vector<SubFolder> folders;
+  bool removed = true;
+  while (removed) {
+    removed = false;
+    folders.clear();
+    if (::lseek(descriptor, 0, SEEK_SET) != 0) {
+      break;
+    }
+    ssize_t got = 0;
+    while ((got = ::getdents64(descriptor, listing.data(), listing.size())) > 0) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(listing.data() + at);
+        at += entry->d_reclen;
+        if (IsDotEntry(entry->d_name)) {
+          continue;
+        }
+        ino_t inode = entry->d_ino;
+        if (entry->d_type == DT_DIR ||
+            !RemoveNonFolder(descriptor, entry->d_name, entry->d_type, &inode)) {
+          folders.push_back({entry->d_name, inode});
+        } else {
+          removed = true;
+        }
+      }
+    }
+  }
+  return folders;
+}
+
+ino_t InodeOf(int descriptor) {
+  struct stat status {};
+  return ::fstat(descriptor, &status) == 0 ? status.st_ino : 0;
+}
+
+// Climbs from the open folder to the level above it, closing the folder; -1 when the folder
+// reached through ".." is not the one the walk came down from.
+int ClimbTo(const Level& parent, int current) {
+  if (parent.descriptor >= 0) {
+    ::close(current);
+    return parent.descriptor;
+  }
+  const int climbed = ::openat(current, "..", kFolderFlags);
+  ::close(current);
+  if (climbed >= 0 && InodeOf(climbed) != parent.inode) {
+    ::close(climbed);
+    return -1;
+  }
+  return climbed;
+}
+
+}  // namespace
+
+void RemoveFolderTree(std::string_view folder) {
+  if (folder.empty()) {
+    return;
+  }
+  const std::string path = WithoutTrailingSeparator(folder);
+  int current = ::open(path.c_str(), kFolderFlags);
+  if (current < 0) {
+    return;
+  }
+  std::vector<char> listing(kListingBytes);
+  std::vector<Level> levels;
+  levels.push_back({"", InodeOf(current), EmptyOfFiles(current, listing)});
+  while (current >= 0) {
+    Level& level = levels.back();
+    if (!level.pending.empty()) {
+      SubFolder next = std::move(level.pending.back());
+      level.pending.pop_back();
+      const int child = ::openat(current, next.name.c_str(), kFolderFlags);
+      if (child < 0) {
+        continue;
+      }
+      if (levels.size() <= kHeldLevels) {
+        level.descriptor = current;
+      } else {
+        ::close(current);
+      }
+      current = child;
+      std::vector<SubFolder> pending = EmptyOfFiles(current, listing);
+      levels.push_back({std::move(next.name), next.inode, std::move(pending)});
+      continue;
+    }
+    if (levels.size() == 1) {
+      break;
+    }
+    const std::string emptied = std::move(level.name);
+    levels.pop_back();
+    current = ClimbTo(levels.back(), current);
+    levels.back().descriptor = -1;
+    if (current >= 0) {
+      ::unlinkat(current, emptied.c_str(), AT_REMOVEDIR);
+    }
+  }
+  // A walk that lost its way leaves the held folders open.
+  for (const Level& level : levels) {
+    if (level.descriptor >= 0) {
+      ::close(level.descriptor);
+    }
+  }
+  if (current >= 0) {
+    ::close(current);
+    ::rmdir(path.c_str());
+  }
+}
+
+}  // namespace wexolt::platform
