@@ -469,8 +469,10 @@ TEST_F(RawTextOfDocuments, EveryWordOfADocumentTheWordProcessorMadeIsFound) {
   html += "</body></html>";
   const std::string source = folder_ / "languages.html";
   testing::WriteFileBytes(source, html);
+  // Its temporary files stay in the test's folder and go with it.
   const int status = testing::RunChildProcess(
-      {soffice, "-env:UserInstallation=file://" + folder_ / "profile", "--headless", "--norestore",
+      {"/usr/bin/env", "TMPDIR=" + folder_.Path(), soffice,
+       "-env:UserInstallation=file://" + folder_ / "profile", "--headless", "--norestore",
        "--infilter=HTML (StarWriter)", "--convert-to", "doc:MS Word 97", "--outdir", folder_.Path(),
        source},
       folder_ / "soffice.txt", folder_ / "soffice-errors.txt");
