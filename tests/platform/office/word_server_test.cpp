@@ -429,7 +429,7 @@ TEST_F(WordServerTest, AProcessThatDiedOrWentPastItsLimitIsNeverServedAgain) {
   };
   const std::vector<Case> cases = {
       {"killed", std::chrono::seconds(150), SIGKILL},
-      {"past its limit", std::chrono::seconds(2), SIGSTOP},
+      {"past its limit", std::chrono::seconds(5), SIGSTOP},
   };
   const std::string report = files_ / "report.docx";
   WriteFileBytes(report, PackageWith(DocumentXml(Paragraph("Words of a report"))));
@@ -449,6 +449,9 @@ TEST_F(WordServerTest, AProcessThatDiedOrWentPastItsLimitIsNeverServedAgain) {
     TerminateWord();
     EXPECT_FALSE(ProcessExists(pid));
 
+    // The next process works under the usual limit, so that a slow machine does not fail it.
+    platform::UnregisterWordServer(platform::SystemAutomationRegistry());
+    RegisterServer(std::chrono::seconds(150));
     CWordApplication next = StartWord();
     const std::vector<int> pids = platform::WordServerProcessIds();
     EXPECT_EQ(std::count(pids.begin(), pids.end(), pid), 0);
