@@ -10,6 +10,7 @@
 #include <com/sun/star/lang/DisposedException.hpp>
 
 #include "platform/automation/dispatch.h"
+#include "platform/office/office_error.h"
 
 namespace wexolt::platform::office {
 
@@ -51,8 +52,6 @@ std::optional<OfficeProcess> StartOffice(const SessionSettings& settings, const 
       },
       environment);
 }
-
-[[noreturn]] void Raise(const std::string& what) { throw AutomationError(kDispException, what); }
 
 }  // namespace
 
