@@ -15,6 +15,7 @@
 namespace wexolt {
 
 using platform::Variant;
+using platform::word_members::documents::kOpenFormatPosition;
 
 namespace {
 

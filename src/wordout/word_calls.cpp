@@ -5,6 +5,11 @@
 namespace wexolt {
 
 using platform::Variant;
+using platform::word_members::document::kCloseSaveChangesPosition;
+using platform::word_members::document::kSaveAsFileNamePosition;
+using platform::word_members::documents::kNoEncodingDialogPosition;
+using platform::word_members::documents::kOpenAndRepairPosition;
+using platform::word_members::documents::kOpenFileNamePosition;
 
 VariantArguments<16> OpenAndRepairArguments(std::string_view path) {
   VariantArguments<16> arguments = OmittedArguments<16>();

@@ -3,9 +3,9 @@
 namespace wexolt {
 
 using platform::Argument;
-using platform::InvokeKind;
 using platform::ResultType;
 using platform::Variant;
+using namespace platform::word_members;
 
 namespace {
 
@@ -35,104 +35,102 @@ std::array<Argument, N + 1> TextThenByReference(std::string_view text,
 
 CWordDocuments CWordApplication::GetDocuments() {
   return CWordDocuments(
-      InvokeHelper(word_dispid::kDocuments, InvokeKind::kPropertyGet, ResultType::kDispatch)
+      InvokeHelper(application::kDocuments.id, application::kDocuments.kind, ResultType::kDispatch)
           .Object());
 }
 
 CWordRange CWordDocument::GetContent() {
   return CWordRange(
-      InvokeHelper(word_dispid::kContent, InvokeKind::kPropertyGet, ResultType::kDispatch)
-          .Object());
+      InvokeHelper(document::kContent.id, document::kContent.kind, ResultType::kDispatch).Object());
 }
 
 void CWordApplication::SetVisible(bool visible) {
   const Argument arguments[] = {{Variant::Bool(visible), false}};
-  InvokeHelper(word_dispid::kVisible, InvokeKind::kPropertyPut, ResultType::kNone, arguments);
+  InvokeHelper(application::kVisible.id, application::kVisible.kind, ResultType::kNone, arguments);
 }
 
 std::string CWordApplication::GetVersion() {
-  return InvokeHelper(word_dispid::kVersion, InvokeKind::kPropertyGet, ResultType::kBstr).Text();
+  return InvokeHelper(application::kVersion.id, application::kVersion.kind, ResultType::kBstr)
+      .Text();
 }
 
 void CWordApplication::Quit(const VariantArguments<3>& arguments) {
-  InvokeHelper(word_dispid::kQuit, InvokeKind::kMethod, ResultType::kNone,
+  InvokeHelper(application::kQuit.id, application::kQuit.kind, ResultType::kNone,
                ByReference(arguments));
 }
 
 CWordSelection CWordApplication::GetSelection() {
   return CWordSelection(
-      InvokeHelper(word_dispid::kSelection, InvokeKind::kPropertyGet, ResultType::kDispatch)
+      InvokeHelper(application::kSelection.id, application::kSelection.kind, ResultType::kDispatch)
           .Object());
 }
 
 CWordInlineShapes CWordDocument::GetInlineShapes() {
   return CWordInlineShapes(
-      InvokeHelper(word_dispid::kInlineShapes, InvokeKind::kPropertyGet, ResultType::kDispatch)
+      InvokeHelper(document::kInlineShapes.id, document::kInlineShapes.kind, ResultType::kDispatch)
           .Object());
 }
 
 void CWordDocument::Close(const VariantArguments<3>& arguments) {
-  InvokeHelper(word_dispid::kClose, InvokeKind::kMethod, ResultType::kNone,
+  InvokeHelper(document::kClose.id, document::kClose.kind, ResultType::kNone,
                ByReference(arguments));
 }
 
 void CWordDocument::SaveAs(const VariantArguments<16>& arguments) {
-  InvokeHelper(word_dispid::kSaveAs, InvokeKind::kMethod, ResultType::kNone,
+  InvokeHelper(document::kSaveAs.id, document::kSaveAs.kind, ResultType::kNone,
                ByReference(arguments));
 }
 
 CWordDocument CWordDocuments::Add(const VariantArguments<4>& arguments) {
-  return CWordDocument(InvokeHelper(word_dispid::kAdd, InvokeKind::kMethod,
-                                    ResultType::kDispatch, ByReference(arguments))
+  return CWordDocument(InvokeHelper(documents::kAdd.id, documents::kAdd.kind, ResultType::kDispatch,
+                                    ByReference(arguments))
                            .Object());
 }
 
 CWordDocument CWordDocuments::Open(const VariantArguments<16>& arguments) {
-  return CWordDocument(InvokeHelper(word_dispid::kOpen, InvokeKind::kMethod,
+  return CWordDocument(InvokeHelper(documents::kOpen.id, documents::kOpen.kind,
                                     ResultType::kDispatch, ByReference(arguments))
                            .Object());
 }
 
 void CWordInlineShapes::AddPicture(std::string_view fileName,
                                    const VariantArguments<3>& arguments) {
-  InvokeHelper(word_dispid::kAddPicture, InvokeKind::kMethod, ResultType::kDispatch,
-               TextThenByReference(fileName, arguments));
+  InvokeHelper(inline_shapes::kAddPicture.id, inline_shapes::kAddPicture.kind,
+               ResultType::kDispatch, TextThenByReference(fileName, arguments));
 }
 
 void CWordSelection::InsertFile(std::string_view fileName, const VariantArguments<4>& arguments) {
-  InvokeHelper(word_dispid::kInsertFile, InvokeKind::kMethod, ResultType::kNone,
+  InvokeHelper(selection::kInsertFile.id, selection::kInsertFile.kind, ResultType::kNone,
                TextThenByReference(fileName, arguments));
 }
 
 void CWordSelection::SetStart(std::int32_t start) {
   const Argument arguments[] = {{Variant::I4(start), false}};
-  InvokeHelper(word_dispid::kStart, InvokeKind::kPropertyPut, ResultType::kNone, arguments);
+  InvokeHelper(selection::kStart.id, selection::kStart.kind, ResultType::kNone, arguments);
 }
 
 void CWordSelection::SetText(std::string_view text) {
   const Argument arguments[] = {{Variant::Bstr(std::string(text)), false}};
-  InvokeHelper(word_dispid::kText, InvokeKind::kPropertyPut, ResultType::kNone, arguments);
+  InvokeHelper(selection::kText.id, selection::kText.kind, ResultType::kNone, arguments);
 }
 
 CWordRange CWordSelection::GetRange() {
   return CWordRange(
-      InvokeHelper(word_dispid::kRange, InvokeKind::kPropertyGet, ResultType::kDispatch)
-          .Object());
+      InvokeHelper(selection::kRange.id, selection::kRange.kind, ResultType::kDispatch).Object());
 }
 
 std::string CWordRange::GetText() {
-  return InvokeHelper(word_dispid::kText, InvokeKind::kPropertyGet, ResultType::kBstr).Text();
+  return InvokeHelper(range::kText.id, range::kText.kind, ResultType::kBstr).Text();
 }
 
 CWordFont CWordRange::GetFont() {
   return CWordFont(
-      InvokeHelper(word_dispid::kFont, InvokeKind::kPropertyGet, ResultType::kDispatch)
-          .Object());
+      InvokeHelper(range::kFont.id, range::kFont.kind, ResultType::kDispatch).Object());
 }
 
 void CWordFont::SetName(std::string_view name) {
   const Argument arguments[] = {{Variant::Bstr(std::string(name)), false}};
-  InvokeHelper(word_dispid::kName, InvokeKind::kPropertyPut, ResultType::kNone, arguments);
+  InvokeHelper(font::kName.id, font::kName.kind, ResultType::kNone, arguments);
 }
 
 }  // namespace wexolt

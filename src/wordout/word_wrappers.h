@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/automation/dispatch_driver.h"
+#include "platform/automation/word_members.h"
 
 namespace wexolt {
 
@@ -27,14 +28,6 @@ VariantArguments<N> OmittedArguments() {
   arguments.fill(platform::Variant::Omitted());
   return arguments;
 }
-
-// Positions of the arguments that carry a value.
-inline constexpr std::size_t kOpenFileNamePosition = 1;
-inline constexpr std::size_t kOpenFormatPosition = 10;
-inline constexpr std::size_t kOpenAndRepairPosition = 13;
-inline constexpr std::size_t kNoEncodingDialogPosition = 15;
-inline constexpr std::size_t kSaveAsFileNamePosition = 1;
-inline constexpr std::size_t kCloseSaveChangesPosition = 1;
 
 // Sets the argument at a 1-based position.
 template <std::size_t N>
@@ -103,27 +96,5 @@ class CWordFont : public platform::DispatchDriver {
   using DispatchDriver::DispatchDriver;
   void SetName(std::string_view name);
 };
-
-// Dispatch identifiers of the calls above.
-namespace word_dispid {
-inline constexpr platform::DispId kDocuments = 6;
-inline constexpr platform::DispId kVisible = 23;
-inline constexpr platform::DispId kVersion = 24;
-inline constexpr platform::DispId kQuit = 1105;
-inline constexpr platform::DispId kSelection = 5;
-inline constexpr platform::DispId kAdd = 14;
-inline constexpr platform::DispId kOpen = 19;
-inline constexpr platform::DispId kInlineShapes = 68;
-inline constexpr platform::DispId kContent = 41;
-inline constexpr platform::DispId kClose = 1105;
-inline constexpr platform::DispId kSaveAs = 376;
-inline constexpr platform::DispId kAddPicture = 100;
-inline constexpr platform::DispId kInsertFile = 123;
-inline constexpr platform::DispId kStart = 3;
-inline constexpr platform::DispId kText = 0;
-inline constexpr platform::DispId kRange = 400;
-inline constexpr platform::DispId kFont = 5;
-inline constexpr platform::DispId kName = 142;
-}  // namespace word_dispid
 
 }  // namespace wexolt

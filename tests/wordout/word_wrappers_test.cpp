@@ -13,6 +13,11 @@ namespace wexolt {
 namespace {
 
 using platform::Variant;
+using platform::word_members::document::kCloseSaveChangesPosition;
+using platform::word_members::document::kSaveAsFileNamePosition;
+using platform::word_members::documents::kOpenAndRepairPosition;
+using platform::word_members::documents::kOpenFileNamePosition;
+using platform::word_members::documents::kOpenFormatPosition;
 using testing::RecordingWord;
 using Calls = std::vector<std::string>;
 

@@ -23,7 +23,6 @@ class DispatchDriver {
   void ReleaseDispatch() { object_.reset(); }
 
   bool HasObject() const { return object_ != nullptr; }
-  const std::shared_ptr<Dispatch>& GetDispatch() const { return object_; }
 
  protected:
   // Calls the held object. A dispatch result comes back as an object (null when the server gave

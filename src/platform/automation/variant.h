@@ -47,9 +47,6 @@ class Variant {
   // The object of a dispatch value; null for other types.
   const std::shared_ptr<Dispatch>& Object() const { return object_; }
 
-  // Back to empty, releasing text and object.
-  void Clear() { *this = Variant(); }
-
  private:
   VariantType type_ = VariantType::kEmpty;
   std::int32_t integer_ = 0;

@@ -34,8 +34,10 @@
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 
+#include "platform/automation/word_members.h"
 #include "platform/file.h"
 #include "platform/file_signatures.h"
+#include "platform/office/office_error.h"
 #include "platform/office/office_session.h"
 #include "platform/office/utf8_check.h"
 
@@ -48,6 +50,7 @@ using css::uno::Sequence;
 using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 using ::rtl::OUString;
+using namespace word_members;
 
 constexpr std::int32_t kMemberNotFound = static_cast<std::int32_t>(0x80020003u);
 // The version the server reports: one that writes Open XML packages.
@@ -58,15 +61,9 @@ constexpr std::int32_t kFormatXmlDocument = 12;
 constexpr std::int32_t kFormatXmlMacroDocument = 13;
 constexpr std::int32_t kFormatXmlTemplate = 14;
 constexpr std::int32_t kFormatDocumentDefault = 16;
-// The arguments a member reads, by position from 1.
-constexpr std::size_t kPathArgument = 1;
-constexpr std::size_t kSaveFormatArgument = 2;
-constexpr std::size_t kRepairArgument = 13;
 // Screen resolution that a picture without its own resolution is drawn at.
 constexpr double kPixelsPerInch = 96.0;
 constexpr double kHundredthMillimetresPerInch = 2540.0;
-
-[[noreturn]] void Raise(const std::string& what) { throw AutomationError(kDispException, what); }
 
 css::beans::PropertyValue Property(const char* name, const css::uno::Any& value) {
   css::beans::PropertyValue property;
@@ -385,9 +382,9 @@ class FontObject final : public DocumentPart {
  protected:
   std::optional<Variant> Answer(DispId id, InvokeKind kind,
                                 std::span<const Argument> arguments) override {
-    if (id == 142 && kind == InvokeKind::kPropertyPut) {
+    if (font::kName.Is(id, kind)) {
       Document();
-      const OUString name = FromUtf8(TextArgument(arguments, 1));
+      const OUString name = FromUtf8(TextArgument(arguments, kPutValuePosition));
       State().Call(
           [&](const OfficeConnection&) {
             const Reference<css::beans::XPropertySet> properties(range_, UNO_QUERY_THROW);
@@ -416,10 +413,10 @@ class RangeObject final : public DocumentPart {
  protected:
   std::optional<Variant> Answer(DispId id, InvokeKind kind,
                                 std::span<const Argument> /*arguments*/) override {
-    if (id == 5 && kind == InvokeKind::kPropertyGet) {
+    if (range::kFont.Is(id, kind)) {
       return Variant::Object(std::make_shared<FontObject>(StateRef(), Document(), range_));
     }
-    if (id == 0 && kind == InvokeKind::kPropertyGet) {
+    if (range::kText.Is(id, kind)) {
       Document();  // raises once the document is closed
       std::string text;
       State().Call([&](const OfficeConnection&) { text = Utf8(range_->getString()); });
@@ -439,21 +436,23 @@ class SelectionObject final : public DocumentPart {
  protected:
   std::optional<Variant> Answer(DispId id, InvokeKind kind,
                                 std::span<const Argument> arguments) override {
-    if (id == 123 && kind == InvokeKind::kMethod) return InsertFile(TextArgument(arguments, 1));
-    if (id == 3 && kind == InvokeKind::kPropertyPut) {
-      const Variant* start = ArgumentAt(arguments, 1);
+    if (selection::kInsertFile.Is(id, kind)) {
+      return InsertFile(TextArgument(arguments, selection::kInsertFileNamePosition));
+    }
+    if (selection::kStart.Is(id, kind)) {
+      const Variant* start = ArgumentAt(arguments, kPutValuePosition);
       if (start == nullptr) throw AutomationError(kDispTypeMismatch, "no start position");
       return SetStart(start->Integer());
     }
-    if (id == 0 && kind == InvokeKind::kPropertyPut) {
-      const OUString text = FromUtf8(TextArgument(arguments, 1));
+    if (selection::kText.Is(id, kind)) {
+      const OUString text = FromUtf8(TextArgument(arguments, kPutValuePosition));
       const DocumentPointer& document = Document();
       document->onlyPictures = false;
       State().Call([&](const OfficeConnection&) { document->selection->setString(text); },
                    document->inputBytes);
       return Variant();
     }
-    if (id == 400 && kind == InvokeKind::kPropertyGet) {
+    if (selection::kRange.Is(id, kind)) {
       const DocumentPointer& document = Document();
       Reference<css::text::XTextRange> range;
       State().Call(
@@ -587,8 +586,8 @@ class InlineShapesObject final : public DocumentPart {
  protected:
   std::optional<Variant> Answer(DispId id, InvokeKind kind,
                                 std::span<const Argument> arguments) override {
-    if (id == 100 && kind == InvokeKind::kMethod) {
-      AddPicture(TextArgument(arguments, 1));
+    if (inline_shapes::kAddPicture.Is(id, kind)) {
+      AddPicture(TextArgument(arguments, inline_shapes::kAddPictureFileNamePosition));
       return Variant::Object(nullptr);
     }
     return std::nullopt;
@@ -641,10 +640,10 @@ class DocumentObject final : public DocumentPart {
  protected:
   std::optional<Variant> Answer(DispId id, InvokeKind kind,
                                 std::span<const Argument> arguments) override {
-    if (id == 68 && kind == InvokeKind::kPropertyGet) {
+    if (document::kInlineShapes.Is(id, kind)) {
       return Variant::Object(std::make_shared<InlineShapesObject>(StateRef(), Document()));
     }
-    if (id == 41 && kind == InvokeKind::kPropertyGet) {
+    if (document::kContent.Is(id, kind)) {
       const DocumentPointer& document = Document();
       Reference<css::text::XTextRange> body;
       State().Call([&](const OfficeConnection&) {
@@ -652,7 +651,7 @@ class DocumentObject final : public DocumentPart {
       });
       return Variant::Object(std::make_shared<RangeObject>(StateRef(), document, body));
     }
-    if (id == 1105 && kind == InvokeKind::kMethod) {
+    if (document::kClose.Is(id, kind)) {
       // Changes are never saved on closing: the only saves are the explicit ones.
       const DocumentPointer document = Document();
       State().ForgetDocument(document);
@@ -661,9 +660,10 @@ class DocumentObject final : public DocumentPart {
                    document->inputBytes);
       return Variant();
     }
-    if (id == 376 && kind == InvokeKind::kMethod) {
-      const std::string path = TextArgument(arguments, kPathArgument);
-      const OUString filter = ExportFilterFor(path, ArgumentAt(arguments, kSaveFormatArgument));
+    if (document::kSaveAs.Is(id, kind)) {
+      const std::string path = TextArgument(arguments, document::kSaveAsFileNamePosition);
+      const OUString filter =
+          ExportFilterFor(path, ArgumentAt(arguments, document::kSaveAsFormatPosition));
       const OUString url = FileUrl(path);
       const DocumentPointer& document = Document();
       State().Call([&](const OfficeConnection&) {
@@ -687,16 +687,16 @@ class DocumentsObject final : public OfficeObject {
  protected:
   std::optional<Variant> Answer(DispId id, InvokeKind kind,
                                 std::span<const Argument> arguments) override {
-    if (id == 14 && kind == InvokeKind::kMethod) {
+    if (documents::kAdd.Is(id, kind)) {
       return Load("private:factory/swriter", SafeLoadProperties(), false, 0);
     }
-    if (id == 19 && kind == InvokeKind::kMethod) {
-      const std::string path = TextArgument(arguments, kPathArgument);
+    if (documents::kOpen.Is(id, kind)) {
+      const std::string path = TextArgument(arguments, documents::kOpenFileNamePosition);
       const OUString filter = ImportFilterFor(path);
       if (filter.isEmpty()) Raise("not a word-processor document");
       std::vector<css::beans::PropertyValue> properties = SafeLoadProperties();
       properties.push_back(Property("FilterName", css::uno::Any(filter)));
-      if (FlagArgument(arguments, kRepairArgument)) {
+      if (FlagArgument(arguments, documents::kOpenAndRepairPosition)) {
         properties.push_back(Property("RepairPackage", css::uno::Any(true)));
       }
       return Load(FileUrl(path), properties, true, FileBytes(path));
@@ -739,19 +739,19 @@ class ApplicationObject final : public OfficeObject {
  protected:
   std::optional<Variant> Answer(DispId id, InvokeKind kind,
                                 std::span<const Argument> /*arguments*/) override {
-    if (id == 6 && kind == InvokeKind::kPropertyGet) {
+    if (application::kDocuments.Is(id, kind)) {
       return Variant::Object(std::make_shared<DocumentsObject>(StateRef()));
     }
-    if (id == 23 && kind == InvokeKind::kPropertyPut) {
+    if (application::kVisible.Is(id, kind)) {
       return Variant();  // the office never shows a window
     }
-    if (id == 24 && kind == InvokeKind::kPropertyGet) return Variant::Bstr(kVersion);
-    if (id == 5 && kind == InvokeKind::kPropertyGet) {
+    if (application::kVersion.Is(id, kind)) return Variant::Bstr(kVersion);
+    if (application::kSelection.Is(id, kind)) {
       const DocumentPointer active = State().Active();
       if (!active) Raise("no document is open");
       return Variant::Object(std::make_shared<SelectionObject>(StateRef(), active));
     }
-    if (id == 1105 && kind == InvokeKind::kMethod) {
+    if (application::kQuit.Is(id, kind)) {
       Quit();
       return Variant();
     }

@@ -10,6 +10,7 @@
 #include <com/sun/star/lang/DisposedException.hpp>
 
 #include "platform/automation/dispatch.h"
+#include "platform/office/office_error.h"
 
 namespace wexolt::platform::office {
 
@@ -52,7 +53,10 @@ std::optional<OfficeProcess> StartOffice(const SessionSettings& settings, const 
       environment);
 }
 
-[[noreturn]] void Raise(const std::string& what) { throw AutomationError(kDispException, what); }
+// The office's own text of a failure, or ours when it gave none.
+std::string OrDefault(std::string text, const char* fallback) {
+  return text.empty() ? fallback : text;
+}
 
 }  // namespace
 
@@ -183,7 +187,8 @@ void OfficeSession::Call(const std::function<void(const OfficeConnection&)>& wor
     Raise("the word processor has ended");
   }
   SetDeadline(settings_.callLimit.For(inputBytes));
-  std::string failure;
+  // Set exactly when the work failed, whatever its text.
+  std::optional<std::string> failure;
   bool disconnected = false;
   try {
     work(office_);
@@ -192,15 +197,9 @@ void OfficeSession::Call(const std::function<void(const OfficeConnection&)>& wor
   } catch (const css::lang::DisposedException& error) {
     // The bridge went with its peer; the process may not have been reaped yet.
     disconnected = true;
-    failure = Utf8(error.Message);
-    if (failure.empty()) {
-      failure = "the word processor has ended";
-    }
+    failure = OrDefault(Utf8(error.Message), "the word processor has ended");
   } catch (const css::uno::Exception& error) {
-    failure = Utf8(error.Message);
-    if (failure.empty()) {
-      failure = "the word processor failed";
-    }
+    failure = OrDefault(Utf8(error.Message), "the word processor failed");
   } catch (const std::exception& error) {
     failure = error.what();
   }
@@ -214,9 +213,9 @@ void OfficeSession::Call(const std::function<void(const OfficeConnection&)>& wor
   if (disconnected) {
     Kill();  // a session without its bridge serves nothing more, even while its process lingers
   }
-  if (!failure.empty()) {
+  if (failure) {
     Alive();  // a broken connection shows as an ended process
-    Raise(failure);
+    Raise(*failure);
   }
 }
 
