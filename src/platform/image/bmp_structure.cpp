@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/file_signatures.h"
+#include "platform/image/picture_layout.h"
 
 namespace wexolt::platform {
 
@@ -13,10 +14,10 @@ namespace {
 enum Compression : std::int32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3 };
 
 constexpr std::int64_t kMaxSide = 32767;
-constexpr std::uint32_t kCoreHeaderSize = 12;
+using picture_layout::kBmpCoreHeaderSize;
+using picture_layout::kBmpFileHeaderSize;
 constexpr std::int64_t kInfoHeaderSize = 40;
 constexpr std::int64_t kMaskFieldsSize = 16;
-constexpr std::uint64_t kFileHeaderSize = 14;
 
 // How the decoder lays the picture out, taken from the header as it reads it.
 struct Layout {
@@ -57,16 +58,18 @@ std::optional<Layout> ReadLayout(PictureBytes& bytes) {
   if (!bytes.Matches(0, kBmpSignature)) {
     return std::nullopt;
   }
-  const std::optional<std::int64_t> dataOffset = Signed(bytes.Le32(10), 32);
-  const std::optional<std::int64_t> headerSize = Signed(bytes.Le32(14), 32);
+  const std::optional<std::int64_t> dataOffset =
+      Signed(bytes.Le32(picture_layout::kBmpDataOffset), 32);
+  const std::optional<std::int64_t> headerSize =
+      Signed(bytes.Le32(picture_layout::kBmpInfoSize), 32);
   if (!dataOffset || !headerSize) {
     return std::nullopt;
   }
   // The oldest header has 16-bit sizes and no fields after the depth.
-  const bool core = *headerSize == kCoreHeaderSize;
+  const bool core = *headerSize == kBmpCoreHeaderSize;
   const int sizeBits = core ? 16 : 32;
   const std::uint64_t sizeBytes = core ? 2u : 4u;
-  std::uint64_t position = 18;
+  std::uint64_t position = picture_layout::kBmpWidth;
   const std::optional<std::int64_t> width =
       Signed(bytes.Field(position, sizeBytes, false), sizeBits);
   const std::optional<std::int64_t> height =
@@ -99,15 +102,15 @@ std::optional<Layout> ReadLayout(PictureBytes& bytes) {
     std::int64_t headerRead = kInfoHeaderSize;
     if (layout.compression == kBitfields) {
       headerRead += kMaskFieldsSize;
-      if (!bytes.At(kFileHeaderSize + static_cast<std::uint64_t>(headerRead) - 1)) {
+      if (!bytes.At(kBmpFileHeaderSize + static_cast<std::uint64_t>(headerRead) - 1)) {
         return std::nullopt;
       }
     }
-    position = kFileHeaderSize + static_cast<std::uint64_t>(std::max(*headerSize, headerRead));
+    position = kBmpFileHeaderSize + static_cast<std::uint64_t>(std::max(*headerSize, headerRead));
   }
   // The decoder tells the gap before the pixel data from the header size the file states, not
   // from what it read.
-  std::int64_t bytesRead = static_cast<std::int64_t>(kFileHeaderSize) + *headerSize;
+  std::int64_t bytesRead = static_cast<std::int64_t>(kBmpFileHeaderSize) + *headerSize;
   if (layout.colours == 0 && layout.bitsPerPixel < 16) {
     layout.colours = std::int64_t{1} << layout.bitsPerPixel;
   }

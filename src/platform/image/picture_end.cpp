@@ -8,10 +8,13 @@
 #include "platform/file_signatures.h"
 #include "platform/image/bmp_structure.h"
 #include "platform/image/jpeg_markers.h"
+#include "platform/image/picture_layout.h"
 
 namespace wexolt::platform {
 
 namespace {
+
+namespace layout = picture_layout;
 
 std::optional<std::uint64_t> WithinFrame(PictureBytes& bytes, std::uint64_t length) {
   return length <= bytes.FrameLength() ? std::optional<std::uint64_t>(length) : std::nullopt;
@@ -21,7 +24,7 @@ std::optional<std::uint64_t> WithinFrame(PictureBytes& bytes, std::uint64_t leng
 // and inside the frame: some writers leave a profile or padding after the pixels.
 std::optional<std::uint64_t> BmpLength(PictureBytes& bytes) {
   const std::optional<std::uint64_t> dataEnd = SoundBmpDataEnd(bytes);
-  const std::optional<std::uint32_t> statedSize = bytes.Le32(2);
+  const std::optional<std::uint32_t> statedSize = bytes.Le32(layout::kBmpFileSize);
   if (!dataEnd || !statedSize) {
     return std::nullopt;
   }
@@ -36,18 +39,16 @@ std::optional<std::uint64_t> JpegLength(PictureBytes& bytes) {
   if (!bytes.Matches(0, kJpegSignature)) {
     return std::nullopt;
   }
-  constexpr std::uint8_t kStartOfImage = 0xD8;
-  constexpr std::uint8_t kEndOfImage = 0xD9;
-  std::uint64_t position = 2;
+  std::uint64_t position = kJpegSignature.size();
   while (true) {
     const std::optional<JpegMarker> marker = NextJpegMarker(bytes, position);
     if (!marker) {
       return std::nullopt;
     }
-    if (marker->code == kEndOfImage) {
+    if (marker->code == layout::kJpegEndOfImage) {
       return marker->after;
     }
-    if (marker->code == kStartOfImage) {
+    if (marker->code == layout::kJpegStartOfImage) {
       return marker->start;
     }
     const std::optional<std::uint32_t> length = bytes.Be16(marker->after);
@@ -77,38 +78,32 @@ std::optional<std::uint64_t> GifLength(PictureBytes& bytes) {
   if (!bytes.Matches(0, kGifSignature)) {
     return std::nullopt;
   }
-  const std::optional<std::uint8_t> screenFlags = bytes.At(10);
+  const std::optional<std::uint8_t> screenFlags = bytes.At(layout::kGifScreenFlags);
   if (!screenFlags) {
     return std::nullopt;
   }
-  const auto colourTableSize = [](std::uint8_t flags) -> std::uint64_t {
-    return (flags & 0x80) != 0 ? 3u * (2u << (flags & 0x07)) : 0u;
-  };
-  constexpr std::uint8_t kExtension = 0x21;
-  constexpr std::uint8_t kImageDescriptor = 0x2C;
-  constexpr std::uint8_t kTrailer = 0x3B;
-  constexpr std::uint8_t kGraphicControl = 0xF9;
-  std::uint64_t position = 13 + colourTableSize(*screenFlags);
+  std::uint64_t position = layout::kGifScreenEnd + layout::GifColourTableSize(*screenFlags);
   while (true) {
-    const std::optional<std::uint64_t> block =
-        bytes.FindAny(position, {kExtension, kImageDescriptor, kTrailer});
+    const std::optional<std::uint64_t> block = bytes.FindAny(
+        position, {layout::kGifExtension, layout::kGifImageDescriptor, layout::kGifTrailer});
     const std::optional<std::uint8_t> type = block ? bytes.At(*block) : std::nullopt;
     if (!type) {
       return std::nullopt;
     }
-    if (*type == kTrailer) {
+    if (*type == layout::kGifTrailer) {
       return *block + 1;
     }
     std::optional<std::uint64_t> next;
-    if (*type == kImageDescriptor) {
-      const std::optional<std::uint8_t> imageFlags = bytes.At(*block + 9);
+    if (*type == layout::kGifImageDescriptor) {
+      const std::optional<std::uint8_t> imageFlags = bytes.At(*block + layout::kGifImageFlags);
       if (!imageFlags) {
         return std::nullopt;
       }
       // The code size byte, then the image data.
-      next = AfterSubBlocks(bytes, *block + 10 + colourTableSize(*imageFlags) + 1);
-    } else if (bytes.At(*block + 1) == kGraphicControl) {
-      next = *block + 8;  // read whole, whatever its size byte says
+      next = AfterSubBlocks(bytes, *block + layout::kGifImageDescriptorSize +
+                                       layout::GifColourTableSize(*imageFlags) + 1);
+    } else if (bytes.At(*block + 1) == layout::kGifGraphicControl) {
+      next = *block + layout::kGifGraphicControlSize;
     } else {
       next = AfterSubBlocks(bytes, *block + 2);
     }
@@ -151,12 +146,12 @@ std::optional<std::uint64_t> TiffLength(PictureBytes& bytes) {
   constexpr std::uint32_t kStripByteCounts = 279;
   constexpr std::uint32_t kTileOffsets = 324;
   constexpr std::uint32_t kTileByteCounts = 325;
-  constexpr std::uint64_t kEntrySize = 12;
-  if (field(2, 2) != 42u) {
+  constexpr std::uint64_t kEntrySize = layout::kTiffEntrySize;
+  if (field(layout::kTiffMagicAt, 2) != layout::kTiffMagic) {
     return std::nullopt;
   }
-  std::uint64_t end = 8;
-  std::optional<std::uint32_t> directory = field(4, 4);
+  std::uint64_t end = layout::kTiffHeaderSize;
+  std::optional<std::uint32_t> directory = field(layout::kTiffFirstDirectory, 4);
   std::vector<std::uint32_t> met;
   while (directory && *directory != 0 && met.size() < kMaxTiffDirectories &&
          std::find(met.begin(), met.end(), *directory) == met.end()) {
@@ -229,20 +224,19 @@ std::optional<std::uint64_t> TiffLength(PictureBytes& bytes) {
 }  // namespace
 
 std::optional<std::uint64_t> PngLength(PictureBytes& bytes) {
-  constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFF;
-  constexpr std::uint64_t kChunkFraming = 12;  // length, type and check sum
+  using picture_layout::kPngChunkFraming;
   if (!bytes.Matches(0, kPngSignature)) {
     return std::nullopt;
   }
-  std::uint64_t chunk = 8;
+  std::uint64_t chunk = picture_layout::kPngFirstChunk;
   while (true) {
     const std::optional<std::uint32_t> length = bytes.Be32(chunk);
-    if (!length || *length > kMaxChunkLength ||
-        chunk + kChunkFraming + *length > bytes.FrameLength()) {
+    if (!length || *length > picture_layout::kPngMaxChunkLength ||
+        chunk + kPngChunkFraming + *length > bytes.FrameLength()) {
       return std::nullopt;
     }
-    const std::uint64_t next = chunk + kChunkFraming + *length;
-    if (bytes.Matches(chunk + 4, {'I', 'E', 'N', 'D'})) {
+    const std::uint64_t next = chunk + kPngChunkFraming + *length;
+    if (bytes.Matches(chunk + picture_layout::kPngChunkType, picture_layout::kPngEndType)) {
       return next;
     }
     chunk = next;

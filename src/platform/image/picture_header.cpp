@@ -8,10 +8,13 @@
 #include "platform/image/bmp_structure.h"
 #include "platform/image/jpeg_markers.h"
 #include "platform/image/picture_end.h"
+#include "platform/image/picture_layout.h"
 
 namespace wexolt::platform {
 
 namespace {
+
+namespace layout = picture_layout;
 
 std::optional<PictureHeader> Picture(std::uint64_t width, std::uint64_t height) {
   if (width == 0 || height == 0 || width > UINT32_MAX || height > UINT32_MAX) {
@@ -30,22 +33,22 @@ std::optional<PictureHeader> ReadBmp(PictureBytes& bytes) {
   if (!bytes.Matches(0, kBmpSignature)) {
     return std::nullopt;
   }
-  const std::optional<std::uint32_t> infoSize = bytes.Le32(14);
+  const std::optional<std::uint32_t> infoSize = bytes.Le32(layout::kBmpInfoSize);
   if (!infoSize) {
     return std::nullopt;
   }
   // The oldest info header holds 16-bit sizes, every later one 32-bit sizes; both are signed.
-  if (*infoSize == 12) {
-    const std::optional<std::uint32_t> width = bytes.Le16(18);
-    const std::optional<std::uint32_t> height = bytes.Le16(20);
+  if (*infoSize == layout::kBmpCoreHeaderSize) {
+    const std::optional<std::uint32_t> width = bytes.Le16(layout::kBmpWidth);
+    const std::optional<std::uint32_t> height = bytes.Le16(layout::kBmpCoreHeight);
     if (!width || !height) {
       return std::nullopt;
     }
     return Picture(Magnitude(static_cast<std::int16_t>(*width)),
                    Magnitude(static_cast<std::int16_t>(*height)));
   }
-  const std::optional<std::uint32_t> width = bytes.Le32(18);
-  const std::optional<std::uint32_t> height = bytes.Le32(22);
+  const std::optional<std::uint32_t> width = bytes.Le32(layout::kBmpWidth);
+  const std::optional<std::uint32_t> height = bytes.Le32(layout::kBmpHeight);
   if (!width || !height) {
     return std::nullopt;
   }
@@ -63,21 +66,24 @@ std::optional<PictureHeader> ReadJpeg(PictureBytes& bytes) {
   if (!bytes.Matches(0, kJpegSignature)) {
     return std::nullopt;
   }
-  std::uint64_t position = 2;
+  std::uint64_t position = kJpegSignature.size();
   while (true) {
     const std::optional<JpegMarker> marker = NextJpegMarker(bytes, position);
     if (!marker) {
       return std::nullopt;
     }
     if (IsJpegFrameMarker(marker->code)) {
-      const std::optional<std::uint32_t> height = bytes.Be16(marker->after + 3);
-      const std::optional<std::uint32_t> width = bytes.Be16(marker->after + 5);
+      const std::optional<std::uint32_t> height =
+          bytes.Be16(marker->after + layout::kJpegFrameHeight);
+      const std::optional<std::uint32_t> width =
+          bytes.Be16(marker->after + layout::kJpegFrameWidth);
       if (!width || !height) {
         return std::nullopt;
       }
       return Picture(*width, *height);
     }
-    if (marker->code == 0xD8 || marker->code == 0xD9 || marker->code == 0xDA) {
+    if (marker->code == layout::kJpegStartOfImage || marker->code == layout::kJpegEndOfImage ||
+        marker->code == layout::kJpegStartOfScan) {
       return std::nullopt;  // a second start, the end or a scan before any frame header
     }
     const std::optional<std::uint32_t> length = bytes.Be16(marker->after);
@@ -97,9 +103,10 @@ std::optional<PictureHeader> ReadTiff(PictureBytes& bytes) {
   } else if (!bytes.Matches(0, kTiffLittleEndianMark)) {
     return std::nullopt;
   }
-  const std::optional<std::uint32_t> magic = bytes.Field(2, 2, bigEndian);
-  const std::optional<std::uint32_t> directory = bytes.Field(4, 4, bigEndian);
-  if (magic != 42u || !directory) {
+  const std::optional<std::uint32_t> magic = bytes.Field(layout::kTiffMagicAt, 2, bigEndian);
+  const std::optional<std::uint32_t> directory =
+      bytes.Field(layout::kTiffFirstDirectory, 4, bigEndian);
+  if (magic != layout::kTiffMagic || !directory) {
     return std::nullopt;
   }
   // The decoder refuses a directory of more entries as no directory at all; a signature flood
@@ -111,7 +118,7 @@ std::optional<PictureHeader> ReadTiff(PictureBytes& bytes) {
   }
   constexpr std::uint32_t kImageWidthTag = 256;
   constexpr std::uint32_t kImageLengthTag = 257;
-  constexpr std::uint64_t kEntrySize = 12;
+  constexpr std::uint64_t kEntrySize = layout::kTiffEntrySize;
   std::uint64_t width = 0;
   std::uint64_t height = 0;
   for (std::uint32_t i = 0; i < *entryCount; ++i) {
@@ -151,11 +158,11 @@ std::optional<PictureHeader> ReadTiff(PictureBytes& bytes) {
 
 std::optional<PictureHeader> ReadPng(PictureBytes& bytes) {
   if (!bytes.Matches(0, kPngSignature) ||
-      !bytes.Matches(12, {'I', 'H', 'D', 'R'})) {
+      !bytes.Matches(layout::kPngFirstChunkType, layout::kPngImageHeaderType)) {
     return std::nullopt;
   }
-  const std::optional<std::uint32_t> width = bytes.Be32(16);
-  const std::optional<std::uint32_t> height = bytes.Be32(20);
+  const std::optional<std::uint32_t> width = bytes.Be32(layout::kPngWidth);
+  const std::optional<std::uint32_t> height = bytes.Be32(layout::kPngHeight);
   if (!width || !height) {
     return std::nullopt;
   }
@@ -279,48 +286,42 @@ std::optional<PictureHeader> ReadGif(PictureBytes& bytes) {
   if (!bytes.Matches(0, kGifSignature)) {
     return std::nullopt;
   }
-  const std::optional<std::uint8_t> screenFlags = bytes.At(10);
+  const std::optional<std::uint8_t> screenFlags = bytes.At(layout::kGifScreenFlags);
   if (!screenFlags) {
     return std::nullopt;
   }
-  constexpr std::uint8_t kColourTablePresent = 0x80;
-  const auto colourTableSize = [](std::uint8_t flags) -> std::uint64_t {
-    return (flags & kColourTablePresent) != 0 ? 3u * (2u << (flags & 0x07)) : 0u;
-  };
-  constexpr std::uint8_t kExtension = 0x21;
-  constexpr std::uint8_t kGraphicControl = 0xF9;
-  constexpr std::uint8_t kImageDescriptor = 0x2C;
-  constexpr std::uint8_t kTrailer = 0x3B;
-  std::uint64_t position = 13 + colourTableSize(*screenFlags);
+  using layout::GifColourTableSize;
+  std::uint64_t position = layout::kGifScreenEnd + GifColourTableSize(*screenFlags);
   // The last graphic control block before the image tells the transparent colour.
   std::optional<std::uint32_t> transparent;
   while (true) {
     // Bytes of no block are passed over one by one; frames that overlap share that search.
-    const std::optional<std::uint64_t> block =
-        bytes.FindAny(position, {kExtension, kImageDescriptor, kTrailer});
+    const std::optional<std::uint64_t> block = bytes.FindAny(
+        position, {layout::kGifExtension, layout::kGifImageDescriptor, layout::kGifTrailer});
     if (!block) {
       return std::nullopt;
     }
     position = *block + 1;
     const std::optional<std::uint8_t> type = bytes.At(*block);
-    if (!type || *type == kTrailer) {
+    if (!type || *type == layout::kGifTrailer) {
       return std::nullopt;
     }
-    if (*type == kImageDescriptor) {
-      const std::optional<std::uint32_t> width = bytes.Le16(position + 4);
-      const std::optional<std::uint32_t> height = bytes.Le16(position + 6);
-      const std::optional<std::uint8_t> imageFlags = bytes.At(position + 8);
+    if (*type == layout::kGifImageDescriptor) {
+      const std::optional<std::uint32_t> width = bytes.Le16(*block + layout::kGifImageWidth);
+      const std::optional<std::uint32_t> height = bytes.Le16(*block + layout::kGifImageHeight);
+      const std::optional<std::uint8_t> imageFlags = bytes.At(*block + layout::kGifImageFlags);
       if (!width || !height || !imageFlags) {
         return std::nullopt;
       }
       // A code size above 8, or the end of the file taken for one, sends the decoder far
       // outside its tables.
-      const std::uint64_t codeSizeAt = position + 9 + colourTableSize(*imageFlags);
+      const std::uint64_t codeSizeAt =
+          *block + layout::kGifImageDescriptorSize + GifColourTableSize(*imageFlags);
       const std::optional<std::uint8_t> codeSize = bytes.At(codeSizeAt);
       // The local table stands in for the global one; with neither, every colour is garbage.
       const std::uint64_t colourCount =
-          (colourTableSize(*imageFlags) != 0 ? colourTableSize(*imageFlags)
-                                             : colourTableSize(*screenFlags)) /
+          (GifColourTableSize(*imageFlags) != 0 ? GifColourTableSize(*imageFlags)
+                                                : GifColourTableSize(*screenFlags)) /
           3;
       if (!codeSize || *codeSize < 1 || *codeSize > 8 || colourCount == 0 ||
           !IsSoundGifImageData(bytes, codeSizeAt + 1, *codeSize, std::uint64_t{*width} * *height,
@@ -333,14 +334,16 @@ std::optional<PictureHeader> ReadGif(PictureBytes& bytes) {
     if (!label) {
       return std::nullopt;
     }
-    if (*label == kGraphicControl) {
-      const std::optional<std::uint8_t> controlFlags = bytes.At(position + 1);
-      const std::optional<std::uint8_t> transparentIndex = bytes.At(position + 4);
+    if (*label == layout::kGifGraphicControl) {
+      const std::optional<std::uint8_t> controlFlags =
+          bytes.At(*block + layout::kGifControlFlags);
+      const std::optional<std::uint8_t> transparentIndex =
+          bytes.At(*block + layout::kGifTransparentIndex);
       if (controlFlags && transparentIndex) {
         transparent = (*controlFlags & 0x01) != 0 ? std::optional<std::uint32_t>(*transparentIndex)
                                                   : std::nullopt;
       }
-      position += 6;  // read whole, whatever its size byte says
+      position = *block + layout::kGifGraphicControlSize;
       continue;
     }
     std::optional<std::uint8_t> subBlock = bytes.At(position++);

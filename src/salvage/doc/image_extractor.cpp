@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "platform/image/picture_bytes.h"
 #include "platform/image/picture_end.h"
 #include "platform/image/picture_header.h"
+#include "platform/image/picture_layout.h"
 #include "platform/temp_folder.h"
 #include "salvage/doc/carving_budget.h"
 #include "salvage/doc/folder_utils.h"
@@ -319,17 +319,17 @@ int IsGifSignature(const std::uint8_t* bytes) {
 }
 
 std::string_view MatchPictureSignature(const std::uint8_t* bytes) {
-  const auto startsWith = [bytes](std::string_view expected) {
-    return std::memcmp(bytes, expected.data(), expected.size()) == 0;
-  };
+  namespace layout = picture_layout;
   if (platform::StandsAt(bytes, platform::kBmpSignature)) {
     return "bmp";
   }
   // Start of image, then a JFIF header: marker, two length bytes of any value, "JFIF" and a zero.
-  if (startsWith("\xFF\xD8\xFF\xE0") && std::memcmp(bytes + 6, "JFIF\0", 5) == 0) {
+  if (platform::StandsAt(bytes, layout::kJfifStart) &&
+      platform::StandsAt(bytes + layout::kJfifIdentifierAt, layout::kJfifIdentifier)) {
     return "Jpg";
   }
-  if (startsWith("II*") || startsWith(std::string_view("MM\0*", 4))) {
+  if (platform::StandsAt(bytes, layout::kTiffLittleEndianStart) ||
+      platform::StandsAt(bytes, layout::kTiffBigEndianStart)) {
     return "Tif";
   }
   if (IsPngSignature(bytes) != 0) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/compound_storage/compound_file_layout.h"
+#include "platform/file.h"
 #include "platform/file_copy.h"
 #include "platform/file_system.h"
 #include "platform/stream_window.h"
@@ -25,16 +26,6 @@
 #include "salvage/doc/doc_repair.h"
 
 namespace wexolt {
-
-namespace {
-
-// The length of a scratch file; 0 when it cannot be read.
-std::uint64_t FileLengthOf(std::string_view path) {
-  platform::File file;
-  return file.Open(path, platform::OpenMode::kRead) ? file.Length() : 0;
-}
-
-}  // namespace
 
 bool CDocRepair::ScanDirectory(std::int64_t offset, platform::File& file) {
   std::vector<std::uint8_t> block(kDirectoryBlockSize, 0);
@@ -103,7 +94,7 @@ std::string CDocRepair::RebuildDoc(std::string_view tablePath, std::string_view 
   std::uint64_t streamBytes = 0;
   for (const std::string_view copy : copies) {
     if (!copy.empty()) {
-      streamBytes += FileLengthOf(copy);
+      streamBytes += platform::FileSizeAt(copy);
     }
   }
   const std::uint64_t cost = kRebuildScratchOverhead + 2 * streamBytes + streamBytes / 64;

@@ -62,6 +62,8 @@ class CDocxRepair {
                                std::int64_t blockOffset);
   void ExtractAllEntries(std::string_view packageFolder);
   void ExtractEntry(std::string_view packageFolder, std::int64_t headerOffset);
+  // Both extractions tell whether a file of the entry was written without error: false when none
+  // was made (it could not be, or a deflated entry had no data) or when a write failed.
   bool ExtractStoredEntry(std::string_view name, std::int64_t dataOffset,
                           const LocalFileHeader& header, std::string_view packageFolder);
   bool ExtractDeflatedEntry(std::string_view name, std::int64_t dataOffset,

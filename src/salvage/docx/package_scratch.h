@@ -17,7 +17,9 @@ struct PackageScratch {
   std::string tempFolder;
   // The folder tree of the salvaged package entries, with its trailing separator.
   std::string packageFolder;
-  // The one-entry zip used while a deflated entry is salvaged.
+  // The name of the one-entry zip through which deflated entries were once extracted. Entries
+  // are now inflated straight into their files, so nothing writes it; it is still removed with
+  // the rest, since an earlier version may have left one behind.
   std::string entryZip;
   // The salvaged folder re-zipped as found.
   std::string firstPackage;

@@ -274,7 +274,7 @@ bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataO
                           static_cast<std::uint64_t>(headerOffset), 1, kLongestEntryCopy, nullptr);
   const std::int64_t dataLength = static_cast<std::int64_t>(measured.copied) - headerSize;
   if (dataLength <= 0) {
-    return true;  // no data, no file
+    return false;  // no data, no file
   }
   const auto length = static_cast<std::uint32_t>(dataLength);
   std::uint32_t uncompressedSize = header.uncompressedSize;
@@ -288,7 +288,7 @@ bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataO
 
   platform::File target;
   if (!entryBudget.TakeBlock() || !OpenEntryTarget(place, target)) {
-    return true;
+    return false;
   }
   // The stated size caps the output; the entry's own inflation limit and what is left of the
   // package's budget cut a bomb short, keeping what was inflated up to there.

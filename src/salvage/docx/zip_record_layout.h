@@ -6,8 +6,8 @@
 
 #include "platform/file_signatures.h"
 
-// The zip records the package salvage reads from damaged packages and writes into its one-entry
-// scratch package. All fields are little-endian.
+// The records of a zip package, as the package salvage finds them in damaged packages. All
+// fields are little-endian.
 namespace wexolt::zip_layout {
 
 using Signature = std::array<std::uint8_t, 4>;

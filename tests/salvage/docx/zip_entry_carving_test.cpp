@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "platform/file.h"
 #include "platform/file_times.h"
 #include "salvage/docx/docx_repair.h"
+#include "salvage/docx/local_file_header.h"
 #include "support/file_size_limit.h"
 #include "support/inflate_fault.h"
 #include "support/independent_zip_reader.h"
@@ -479,6 +481,63 @@ TEST(ZipEntryCarving, NeverWritesThroughALinkBelowTheFolder) {
   EXPECT_TRUE(fs::is_symlink(folder / "linked"));
   EXPECT_TRUE(fs::is_symlink(folder / "victim.txt"));
   EXPECT_EQ(ReadFileBytes(folder / "plain.txt"), "plain");
+}
+
+// Either extraction tells whether it wrote a file of the entry, the same way for the same failure.
+TEST(ZipEntryCarving, BothExtractionsTellWhetherTheEntrysFileWasWritten) {
+  struct Case {
+    const char* label;
+    std::uint16_t method;
+    std::string content;
+    bool folderAtTheName;
+    bool written;
+  };
+  const std::string text = TextLikeBytes(3000, 16);
+  const Case cases[] = {
+      {"stored", 0, text, false, true},
+      {"deflated", 8, text, false, true},
+      {"stored, a folder at its name", 0, text, true, false},
+      {"deflated, a folder at its name", 8, text, true, false},
+      {"stored without data", 0, "", false, true},
+      {"deflated without data", 8, "", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ZipFixture zip;
+    if (c.method == 0) {
+      zip.AddStored("entry.xml", c.content);
+    } else if (!c.content.empty()) {
+      zip.AddDeflated("entry.xml", c.content);
+    } else {
+      zip.AddEntry("entry.xml", 8, "", "");
+    }
+    const std::string package = zip.Finish(true);
+    ScratchFolder source;
+    ScratchFolder folder;
+    WriteFileBytes(source / "damaged.docx", package);
+    if (c.folderAtTheName) {
+      fs::create_directory(folder / "entry.xml");
+    }
+    PrivateTempScope scope;
+    CDocxRepair repair(".docx");
+    ASSERT_TRUE(repair.OpenSourceFile(source / "damaged.docx"));
+    const std::span<const std::uint8_t> headerBytes(
+        reinterpret_cast<const std::uint8_t*>(package.data()),
+        std::min<std::size_t>(package.size(), 512));
+    LocalFileHeader header;
+    ASSERT_TRUE(ParseLocalFileHeader(&header, headerBytes));
+    std::string name;
+    std::int64_t dataOffset = 0;
+    ReadEntryName(&name, &dataOffset, headerBytes, header);
+    const bool written =
+        c.method == 8 ? repair.ExtractDeflatedEntry(name, dataOffset, header, folder.Path())
+                      : repair.ExtractStoredEntry(name, dataOffset, header, folder.Path());
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(fs::is_regular_file(folder / "entry.xml"), c.written);
+    if (c.written) {
+      EXPECT_EQ(ReadFileBytes(folder / "entry.xml"), c.content);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
