@@ -475,7 +475,7 @@ class ExtractRawTextTest : public ::testing::Test {
     const std::string path = sources_ / "input.doc";
     testing::WriteFileBytes(path, bytes);
     ASSERT_TRUE(repair_.sourceFile.Open(path, platform::OpenMode::kRead));
-    repair_.fileLength = static_cast<std::uint32_t>(recordedLength);
+    repair_.fileLength = recordedLength;
   }
   void UseSource(const std::string& bytes) { UseSource(bytes, bytes.size()); }
 
