@@ -622,7 +622,12 @@ std::string CDocRepair::ExtractRawText(int flag) {
     if (progressWnd != nullptr) {
       progressWnd->SetPosition(static_cast<int>(k * 100 / pieces));
     }
-    sourceFile.ReadAt(k * platform::kStreamWindow, buffer.data(), buffer.size());
+    const std::uint64_t offset = k * platform::kStreamWindow;
+    // A window wholly inside a hole of a sparse file reads as zeros, which hold no text.
+    if (sourceFile.DataFrom(offset) >= offset + platform::kStreamWindow) {
+      continue;
+    }
+    sourceFile.ReadAt(offset, buffer.data(), buffer.size());
     ExtractBufferText(buffer, flag, text);
   }
   // The last piece sends no position.
