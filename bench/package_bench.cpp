@@ -105,7 +105,7 @@ struct TinyEntriesPackage {
     for (int i = 0; i < count; ++i) {
       std::string path = folder;
       for (int level = 0; level < kDepth; ++level) {
-        path += "d" + std::to_string((i / 150 + level) % 20) + "/";
+        path.append("d").append(std::to_string((i / 150 + level) % 20)).append("/");
       }
       WriteRepeated(path + "part" + std::to_string(i) + ".xml", 40, "<w:t>tiny</w:t>");
     }

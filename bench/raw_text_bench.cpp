@@ -44,7 +44,7 @@ class OpenInput {
   OpenInput(CDocRepair& engine, std::int64_t bytes) {
     const std::string path = WriteMixedInput(bytes);
     engine.sourceFile.Open(path, platform::OpenMode::kRead);
-    engine.fileLength = static_cast<std::uint32_t>(engine.sourceFile.Length());
+    engine.fileLength = engine.sourceFile.Length();
   }
 };
 

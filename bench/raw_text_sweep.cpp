@@ -22,7 +22,7 @@ void OpenRepeatedBlocks(CDocRepair& engine, const std::string& path,
     }
   }
   engine.sourceFile.Open(path, platform::OpenMode::kRead);
-  engine.fileLength = static_cast<std::uint32_t>(engine.sourceFile.Length());
+  engine.fileLength = engine.sourceFile.Length();
 }
 
 void TimeRawTextSweep(benchmark::State& state, CDocRepair& engine, int flag, std::int64_t bytes) {

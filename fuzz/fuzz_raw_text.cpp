@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& path = input.Path();
   wexolt::CDocRepair engine;
   if (engine.sourceFile.Open(path, wexolt::platform::OpenMode::kRead)) {
-    engine.fileLength = static_cast<std::uint32_t>(engine.sourceFile.Length());
+    engine.fileLength = engine.sourceFile.Length();
     engine.ExtractRawText(0);
     engine.ExtractRawText(1);
   }

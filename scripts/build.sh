@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Configures and builds one configuration: "release", "sanitize" (ASan + UBSan), "fuzz" (the
-# libFuzzer targets with ASan + UBSan, clang) or "fuzz-plain" (the picture target without
-# sanitizers, for valgrind and glibc's heap checks).
+# Configures and builds one configuration: "release", "optimized" (-O3, no debug information),
+# "sanitize" (ASan + UBSan), "fuzz" (the libFuzzer targets with ASan + UBSan, clang) or
+# "fuzz-plain" (the picture target without sanitizers, for valgrind and glibc's heap checks).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 config=${1:-release}
 case "$config" in
   release)  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DWEXOLT_SANITIZE=OFF -DWEXOLT_BUILD_BENCHMARKS=ON) ;;
+  optimized) flags=(-DCMAKE_BUILD_TYPE=Release -DWEXOLT_SANITIZE=OFF -DWEXOLT_BUILD_BENCHMARKS=ON) ;;
   sanitize) flags=(-DCMAKE_BUILD_TYPE=Debug -DWEXOLT_SANITIZE=ON) ;;
   fuzz|fuzz-plain)
     sanitize=ON

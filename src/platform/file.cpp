@@ -230,6 +230,20 @@ std::uint64_t File::Length() const {
   return static_cast<std::uint64_t>(status.st_size);
 }
 
+std::uint64_t File::DataFrom(std::uint64_t offset) const {
+  const off_t position = descriptor_ >= 0 ? ::lseek(descriptor_, 0, SEEK_CUR) : -1;
+  if (position < 0) {
+    return offset;
+  }
+  const off_t found = ::lseek(descriptor_, static_cast<off_t>(offset), SEEK_DATA);
+  const bool onlyHole = found < 0 && errno == ENXIO;
+  ::lseek(descriptor_, position, SEEK_SET);
+  if (found >= 0) {
+    return std::max(offset, static_cast<std::uint64_t>(found));
+  }
+  return onlyHole ? std::max(offset, Length()) : offset;
+}
+
 std::uint64_t FileSizeAt(std::string_view path) {
   File file;
   return file.Open(path, OpenMode::kRead) ? file.Length() : 0;

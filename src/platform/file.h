@@ -63,6 +63,10 @@ class File {
   std::uint64_t Position() const;
   // The file's length in bytes; 0 when not open.
   std::uint64_t Length() const;
+  // Where the next bytes the file holds may start, at or after offset: past a hole of a sparse
+  // file, which reads as zeros. The offset itself when the system cannot tell, the length when
+  // only a hole follows. The current offset is kept.
+  std::uint64_t DataFrom(std::uint64_t offset) const;
 
  private:
   bool OpenAt(int folderDescriptor, const char* path, OpenMode mode, FileType type);

@@ -671,7 +671,8 @@ TEST_F(RepairRunTest, TheListFollowsTheFileInHandDownALongRun) {
   // Listed first, the held file ends at the bottom, far below the rows the list can show.
   std::vector<std::string> files = {MakeFile("held.doc", TextBlock("the file at the bottom"))};
   for (int i = 0; i < 24; ++i) {
-    files.push_back(MakeFile("f" + std::to_string(i) + ".doc", TextBlock("words")));
+    const std::string number = std::to_string(i);
+    files.push_back(MakeFile("f" + number + ".doc", TextBlock("words")));
   }
   List(files);
   const int last = static_cast<int>(files.size()) - 1;

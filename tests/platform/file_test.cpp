@@ -110,6 +110,29 @@ TEST(FileReadWrite, ReadAtZeroesWhatItCannotRead) {
   EXPECT_EQ(buffer, std::string(6, '\0'));
 }
 
+// A sparse file: a hole of 1 MiB, four bytes, then a hole to the end; the scratch folder's file
+// system keeps holes.
+TEST(FileReadWrite, DataFromSkipsHolesAndKeepsThePosition) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  ScratchFolder folder;
+  File file;
+  ASSERT_TRUE(file.Open(folder / "sparse.bin", OpenMode::kCreateReadWrite));
+  ASSERT_TRUE(file.Seek(kMiB));
+  ASSERT_TRUE(file.Write("data"));
+  ASSERT_EQ(::truncate((folder / "sparse.bin").c_str(), 3 * kMiB), 0);
+  ASSERT_TRUE(file.Seek(7));
+  const std::vector<std::pair<std::uint64_t, std::uint64_t>> cases = {
+      {0, kMiB}, {kMiB - 1, kMiB}, {kMiB, kMiB}, {kMiB + 2, kMiB + 2},
+      {2 * kMiB, 3 * kMiB}, {5 * kMiB, 5 * kMiB}};
+  for (const auto& [offset, expected] : cases) {
+    SCOPED_TRACE(offset);
+    EXPECT_EQ(file.DataFrom(offset), expected);
+  }
+  EXPECT_EQ(file.Position(), 7u);
+  File closed;
+  EXPECT_EQ(closed.DataFrom(12), 12u);
+}
+
 // The process's own memory through its /proc file stands in for a failing device: a mapped page
 // reads, the unmapped page behind it fails with an I/O error.
 TEST(FileReadWrite, AFailedReadIsToldApartFromTheEnd) {

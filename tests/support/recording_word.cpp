@@ -205,7 +205,8 @@ class FakeObject final : public platform::Dispatch,
     }
     for (std::size_t i = 0; i < arguments.size(); ++i) {
       if (!arguments[i].value.IsOmitted()) {
-        call += " " + std::to_string(i + 1) + "=" + DescribeValue(arguments[i].value);
+        call.append(" ").append(std::to_string(i + 1)).append("=");
+        call += DescribeValue(arguments[i].value);
       }
     }
     return call;

@@ -153,7 +153,7 @@ TEST_F(SaveDocThroughWord, KeepsOnlyDocumentsWhoseTextIsTheInputs) {
   sourceBytes.resize(1024, ' ');
   testing::WriteFileBytes(source, sourceBytes);
   ASSERT_TRUE(repair->sourceFile.Open(source, platform::OpenMode::kRead));
-  repair->fileLength = static_cast<std::uint32_t>(sourceBytes.size());
+  repair->fileLength = sourceBytes.size();
   const std::string garbled = inputs / "garbled.doc";
   testing::WriteFileBytes(garbled, "\xD0\xCF garbled");
   server.Script().documentText = [&](const std::string& openedPath) {

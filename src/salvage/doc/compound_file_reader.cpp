@@ -55,13 +55,15 @@ SectorValues ReadSectorValues(platform::File& file, std::uint64_t offset) {
 }
 
 // Whole 512-byte sectors of the file, the header included.
-std::size_t SectorCount(std::uint32_t fileLength) { return fileLength / kSectorSize; }
+std::size_t SectorCount(std::uint64_t fileLength) {
+  return static_cast<std::size_t>(fileLength / kSectorSize);
+}
 
 // One flag per sector of the file, for walks over links that hostile files may bend into loops.
 class SectorSet {
  public:
-  explicit SectorSet(std::uint32_t fileLength)
-      : seen_((std::uint64_t{fileLength} + kSectorSize - 1) / kSectorSize) {}
+  explicit SectorSet(std::uint64_t fileLength)
+      : seen_(static_cast<std::size_t>((fileLength + kSectorSize - 1) / kSectorSize)) {}
 
   // Marks the sector; false when it was marked already. Only sectors inside the file are asked.
   bool Insert(std::int32_t sector) {
@@ -78,8 +80,8 @@ class SectorSet {
 };
 
 // The input's length rounded up to whole sectors: no stream copy needs to be longer.
-std::uint64_t WholeSectorsOf(std::uint32_t fileLength) {
-  return (std::uint64_t{fileLength} + kSectorSize - 1) / kSectorSize * kSectorSize;
+std::uint64_t WholeSectorsOf(std::uint64_t fileLength) {
+  return (fileLength + kSectorSize - 1) / kSectorSize * kSectorSize;
 }
 
 }  // namespace

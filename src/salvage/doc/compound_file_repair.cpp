@@ -1,13 +1,11 @@
 // The binary engine's repair routine: the word processor on the input as it is, then a rebuild
 // from the directory the header names, then a rebuild from every "Root Entry" found in the file.
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,13 +30,6 @@ using compound_file::kSectorSize;
 // The "Root Entry" name as a directory entry holds it, in UTF-16LE.
 constexpr std::array<std::uint8_t, kRootEntryNameBytes> kRootEntryName = {
     'R', 0, 'o', 0, 'o', 0, 't', 0, ' ', 0, 'E', 0, 'n', 0, 't', 0, 'r', 0, 'y', 0};
-
-// Lengths above what a 32-bit length holds are taken as the largest one: the engine's offsets and
-// its FAT reach that far and no further.
-std::uint32_t ClampedLength(std::uint64_t length) {
-  return static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(length, std::numeric_limits<std::uint32_t>::max()));
-}
 
 }  // namespace
 
@@ -66,7 +57,7 @@ bool CDocRepair::RepairCompoundFile(std::string_view sourcePathValue,
     return false;
   }
   sourceFile.Seek(0);
-  fileLength = ClampedLength(sourceFile.Length());
+  fileLength = sourceFile.Length();
 
   if (copied) {
     TakeScratchBytes(sourceFile.Length());

@@ -119,7 +119,7 @@ class CDocRepair {
   // FAT sector numbers, used only while LoadFat runs.
   std::vector<std::int32_t> fatSectors;
   std::vector<std::int32_t> fatEntries;
-  std::uint32_t fileLength = 0;
+  std::uint64_t fileLength = 0;
   // This object's copy of the built-in blank document.
   std::string templatePath;
   platform::ProgressBar* progressWnd = nullptr;

@@ -5,12 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/character_kind.h"
 #include "platform/text_encoding.h"
+#include "salvage/doc/vector_scan.h"
 
 namespace wexolt {
 
@@ -139,7 +136,7 @@ struct UnitScan {
 UnitScan ScanUnits(RawTextBlock block) {
   constexpr std::size_t kUnits = kRawTextBlockSize / 2;
   UnitScan scan;
-#if defined(__SSE2__)
+#if defined(WEXOLT_SSE2_SCAN)
   // Eight units at a time: bit 2k of each mask stands for the low byte of unit k, bit 2k + 1 for
   // its high byte.
   const __m128i zero = _mm_setzero_si128();

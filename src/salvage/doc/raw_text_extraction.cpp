@@ -8,16 +8,13 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/automation/report_windows.h"
 #include "platform/character_kind.h"
 #include "platform/stream_window.h"
 #include "platform/text_encoding.h"
 #include "salvage/doc/doc_repair.h"
 #include "salvage/doc/plain_text_reading.h"
+#include "salvage/doc/vector_scan.h"
 
 namespace wexolt {
 
@@ -103,7 +100,7 @@ struct WideMeasure {
 WideMeasure MeasureUtf16Reading(const WorkCopy& copy) {
   std::size_t units = 0;
   bool surrogates = false;
-#if defined(__SSE2__)
+#if defined(WEXOLT_SSE2_SCAN)
   // Eight units at a time: where the first zero unit stands, and whether a surrogate comes
   // before it. The two zero bytes after the block end every reading.
   const __m128i zero = _mm_setzero_si128();
@@ -228,7 +225,7 @@ void RemoveEvery(std::string& text, std::string_view part) {
 // One bit for each of 64 bytes: set where the byte equals the value.
 std::uint64_t ByteMask(const std::uint8_t* bytes, std::uint8_t value) {
   std::uint64_t mask = 0;
-#if defined(__SSE2__)
+#if defined(WEXOLT_SSE2_SCAN)
   const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
   for (unsigned k = 0; k < 4; ++k) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
@@ -246,7 +243,7 @@ std::uint64_t ByteMask(const std::uint8_t* bytes, std::uint8_t value) {
 // One bit for each of 64 bytes: set where the byte is above the value.
 std::uint64_t AboveMask(const std::uint8_t* bytes, std::uint8_t value) {
   std::uint64_t mask = 0;
-#if defined(__SSE2__)
+#if defined(WEXOLT_SSE2_SCAN)
   // Signed comparison of bytes moved by 0x80 is the unsigned comparison of the bytes.
   const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
   const __m128i limit = _mm_set1_epi8(static_cast<char>(value ^ 0x80));
@@ -306,7 +303,7 @@ std::size_t CollectRunBytes(const WorkCopy& copy, WorkCopy& runs) {
   // A control a run does not keep becomes the zero that ends the run. The appended bytes all
   // lie below 127; past them the zeros stay zeros.
   std::size_t k = 0;
-#if defined(__SSE2__)
+#if defined(WEXOLT_SSE2_SCAN)
   const auto same = [](__m128i a, std::uint8_t b) {
     return _mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(b)));
   };
@@ -625,7 +622,12 @@ std::string CDocRepair::ExtractRawText(int flag) {
     if (progressWnd != nullptr) {
       progressWnd->SetPosition(static_cast<int>(k * 100 / pieces));
     }
-    sourceFile.ReadAt(k * platform::kStreamWindow, buffer.data(), buffer.size());
+    const std::uint64_t offset = k * platform::kStreamWindow;
+    // A window wholly inside a hole of a sparse file reads as zeros, which hold no text.
+    if (sourceFile.DataFrom(offset) >= offset + platform::kStreamWindow) {
+      continue;
+    }
+    sourceFile.ReadAt(offset, buffer.data(), buffer.size());
     ExtractBufferText(buffer, flag, text);
   }
   // The last piece sends no position.

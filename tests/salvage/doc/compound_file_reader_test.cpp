@@ -87,7 +87,7 @@ class CompoundFileReaderTest : public ::testing::Test {
     const std::string path = inputs_ / "input.doc";
     testing::WriteFileBytes(path, bytes);
     ASSERT_TRUE(engine.sourceFile.Open(path, platform::OpenMode::kRead));
-    engine.fileLength = static_cast<std::uint32_t>(bytes.size());
+    engine.fileLength = bytes.size();
     engine.progressWnd = &progress_;
   }
   void Open(std::string_view bytes) { Open(repair_, bytes); }

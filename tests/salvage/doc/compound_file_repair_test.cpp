@@ -434,7 +434,7 @@ TEST(FindRootEntries, TestsEveryWholeBlockAtA512ByteBoundary) {
   testing::WriteFileBytes(folder / "input", file.Bytes());
   CDocRepair engine(SystemWordProcessor());
   ASSERT_TRUE(engine.sourceFile.Open(folder / "input", platform::OpenMode::kRead));
-  engine.fileLength = static_cast<std::uint32_t>(length);
+  engine.fileLength = length;
 
   std::vector<std::int64_t> found;
   EXPECT_TRUE(engine.FindRootEntries(&found));

@@ -35,7 +35,8 @@ TEST(CreatePath, MakesEveryFolderAlongAnAbsolutePath) {
 
 TEST(CreatePath, DoubledSeparatorsCollapse) {
   ScratchFolder root;
-  EXPECT_TRUE(CPathMaker().CreatePath("/" + root / "a//b"));
+  const std::string doubled = root / "a//b";
+  EXPECT_TRUE(CPathMaker().CreatePath("/" + doubled));
   EXPECT_TRUE(IsFolder(root / "a/b"));
   EXPECT_EQ(std::distance(fs::directory_iterator(root / "a"), fs::directory_iterator()), 1);
 }

@@ -475,7 +475,7 @@ class ExtractRawTextTest : public ::testing::Test {
     const std::string path = sources_ / "input.doc";
     testing::WriteFileBytes(path, bytes);
     ASSERT_TRUE(repair_.sourceFile.Open(path, platform::OpenMode::kRead));
-    repair_.fileLength = static_cast<std::uint32_t>(recordedLength);
+    repair_.fileLength = recordedLength;
   }
   void UseSource(const std::string& bytes) { UseSource(bytes, bytes.size()); }
 
@@ -571,6 +571,29 @@ TEST_F(ExtractRawTextTest, BytesThatCannotBeReadCountAsZero) {
   UseSource(bytes, 3 * kPiece + 512);
   EXPECT_EQ(ReadScratch(repair_.ExtractRawText(0)), "once more");
   EXPECT_EQ(progress_.Positions(), (std::vector<int>{0, 33, 66}));
+}
+
+// A sparse file of 5 GiB with text on both sides of 4 GiB and in its tail; its holes take no disk
+// and are passed over unread.
+TEST_F(ExtractRawTextTest, ReadsPastFourGiBOfASparseFile) {
+  constexpr std::uint64_t kFourGiB = std::uint64_t{1} << 32;
+  constexpr std::uint64_t kFiveGiB = 5 * (std::uint64_t{1} << 30);
+  const std::string path = sources_ / "large.doc";
+  {
+    platform::File file;
+    ASSERT_TRUE(file.Open(path, platform::OpenMode::kCreateReadWrite));
+    for (const auto& [offset, text] : std::vector<std::pair<std::uint64_t, std::string>>{
+             {512, "early "}, {kFourGiB - 512, "edge "}, {kFourGiB + 3 * 512, "late "},
+             {kFiveGiB, "last"}, {kFiveGiB + 600, std::string(1, '\0')}}) {
+      ASSERT_TRUE(file.Seek(offset));
+      ASSERT_TRUE(file.Write(text));
+    }
+  }
+  ASSERT_TRUE(repair_.sourceFile.Open(path, platform::OpenMode::kRead));
+  repair_.fileLength = repair_.sourceFile.Length();
+  ASSERT_EQ(repair_.fileLength, kFiveGiB + 601);
+  EXPECT_EQ(ReadScratch(repair_.ExtractRawText(0)), "early edge late last");
+  EXPECT_EQ(progress_.Positions().back(), 99);
 }
 
 TEST_F(ExtractRawTextTest, AFileThatCannotBeCreatedGivesNothingAndReportsNothing) {

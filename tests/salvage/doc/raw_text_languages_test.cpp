@@ -346,7 +346,7 @@ class RawTextOfDocuments : public ::testing::Test {
   std::array<std::string, 2> RawTexts(const std::string& path) {
     CDocRepair repair;
     EXPECT_TRUE(repair.sourceFile.Open(path, platform::OpenMode::kRead));
-    repair.fileLength = static_cast<std::uint32_t>(repair.sourceFile.Length());
+    repair.fileLength = repair.sourceFile.Length();
     std::array<std::string, 2> texts;
     for (const int flag : {0, 1}) {
       const std::string scratch = repair.ExtractRawText(flag);

@@ -88,7 +88,7 @@ class StreamRebuildTest : public ::testing::Test {
   bool Scan(std::int64_t offset) {
     testing::WriteFileBytes(engine_.sourcePath, file_.Bytes());
     EXPECT_TRUE(engine_.sourceFile.Open(engine_.sourcePath, platform::OpenMode::kRead));
-    engine_.fileLength = static_cast<std::uint32_t>(file_.Length());
+    engine_.fileLength = file_.Length();
     return engine_.ScanDirectory(offset, engine_.sourceFile);
   }
 

@@ -86,8 +86,8 @@ std::string ExpectedContentTypes() {
   };
   std::string text = "<Types xmlns=\"" + kContentTypesNs + "\">";
   for (const Row& row : rows) {
-    text += "<" + std::string(row.element) + " " + std::string(row.keyName) + "=\"" +
-            std::string(row.key) + "\" ContentType=\"" + std::string(row.contentType) + "\"/>";
+    text.append("<").append(row.element).append(" ").append(row.keyName).append("=\"");
+    text.append(row.key).append("\" ContentType=\"").append(row.contentType).append("\"/>");
   }
   return OnDisk(text + "</Types>");
 }
@@ -131,8 +131,8 @@ std::string TextElements(const std::vector<std::pair<std::string_view, std::stri
                          std::string_view attributes = {}) {
   std::string text;
   for (const auto& [name, value] : rows) {
-    text += "<" + std::string(name) + std::string(attributes) + ">" + std::string(value) + "</" +
-            std::string(name) + ">";
+    text.append("<").append(name).append(attributes).append(">").append(value);
+    text.append("</").append(name).append(">");
   }
   return text;
 }

@@ -786,9 +786,9 @@ TEST(ZipEntryCarving, DeepTinyEntriesEachComeOutUnderTheirFolders) {
   for (int i = 0; i < 300; ++i) {
     std::string name;
     for (int level = 0; level < 20; ++level) {
-      name += "d" + std::to_string((i / 30 + level) % 7) + "/";
+      name.append("d").append(std::to_string((i / 30 + level) % 7)).append("/");
     }
-    name += "p" + std::to_string(i % 120) + ".xml";  // later entries of a name replace earlier ones
+    name.append("p").append(std::to_string(i % 120)).append(".xml");  // later entries of a name replace earlier ones
     const std::string content = "<w:t>" + std::to_string(i) + "</w:t>";
     if (i % 2 == 0) {
       zip.AddStored(name, content);
