@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -30,7 +31,7 @@ std::string SingleInstancePipeName(const std::string& profileFolder) {
   // without leading zeros.
   const ::rtl::OUString url = FileUrl(profileFolder);
   std::array<sal_uInt8, RTL_DIGEST_LENGTH_MD5> digest{};
-  rtl_digest_MD5(url.getStr(), static_cast<sal_uInt32>(url.getLength() * sizeof(sal_Unicode)),
+  rtl_digest_MD5(url.getStr(), static_cast<sal_uInt32>(static_cast<std::size_t>(url.getLength()) * sizeof(sal_Unicode)),
                  digest.data(), digest.size());
   std::string name = "SingleOfficeIPC_";
   for (const sal_uInt8 byte : digest) {
