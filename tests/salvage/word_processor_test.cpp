@@ -18,15 +18,15 @@ namespace {
 // An engine made without a word processor has none: it saves nothing, writes no text document,
 // not even the ".txt" copy, and leaves alone a word processor that happens to be running.
 TEST(AbsentWordProcessor, AnEngineMadeWithoutOneSavesWritesAndEndsNothing) {
-  testing::PrivateTempScope temp;
-  testing::RecordingWord word;
+  test_support::PrivateTempScope temp;
+  test_support::RecordingWord word;
   word.StartStrayInstance();
-  testing::ScratchFolder inputs;
-  testing::ScratchFolder output;
+  test_support::ScratchFolder inputs;
+  test_support::ScratchFolder output;
   const std::string input = inputs / "copy.doc";
   const std::string text = inputs / "text.txt";
-  testing::WriteFileBytes(input, "\xD0\xCF damaged");
-  testing::WriteFileBytes(text, "salvaged words");
+  test_support::WriteFileBytes(input, "\xD0\xCF damaged");
+  test_support::WriteFileBytes(text, "salvaged words");
   {
     CDocRepair doc;
     doc.outputFolder = output.Path() + "/";

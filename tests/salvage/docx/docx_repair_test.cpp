@@ -23,18 +23,18 @@
 namespace wexolt {
 namespace {
 
-using testing::ScopedWorkingFolder;
+using test_support::ScopedWorkingFolder;
 namespace fs = std::filesystem;
 
-using testing::Exists;
-using testing::IsWritable;
-using testing::MakeReadOnly;
-using testing::Plant;
-using testing::PrivateTempScope;
-using testing::ReadFileBytes;
-using testing::RecordingStatusWindow;
-using testing::ScratchFolder;
-using testing::WriteFileBytes;
+using test_support::Exists;
+using test_support::IsWritable;
+using test_support::MakeReadOnly;
+using test_support::Plant;
+using test_support::PrivateTempScope;
+using test_support::ReadFileBytes;
+using test_support::RecordingStatusWindow;
+using test_support::ScratchFolder;
+using test_support::WriteFileBytes;
 
 // The scratch a crashed earlier run of a ".docm" package could leave behind, read-only files in it.
 void PlantDocmScratch(const std::string& temp) {

@@ -30,26 +30,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using testing::FileSizeLimit;
-using testing::IndependentZipReading;
-using testing::kFixtureDosDate;
-using testing::kFixtureDosTime;
-using testing::PrivateTempScope;
-using testing::PutLe16;
-using testing::PutLe32;
-using testing::RawDeflate;
-using testing::RawDeflateInTwoParts;
-using testing::RawInflate;
-using testing::ReadFileBytes;
-using testing::ReadZipWithIndependentReader;
-using testing::RecordingProgressBar;
-using testing::ScratchFolder;
-using testing::TextLikeBytes;
-using testing::WriteFileBytes;
-using testing::WriteWithMinizip;
-using testing::ZipEntryOptions;
-using testing::ZipEntryPlacement;
-using testing::ZipFixture;
+using test_support::FileSizeLimit;
+using test_support::IndependentZipReading;
+using test_support::kFixtureDosDate;
+using test_support::kFixtureDosTime;
+using test_support::PrivateTempScope;
+using test_support::PutLe16;
+using test_support::PutLe32;
+using test_support::RawDeflate;
+using test_support::RawDeflateInTwoParts;
+using test_support::RawInflate;
+using test_support::ReadFileBytes;
+using test_support::ReadZipWithIndependentReader;
+using test_support::RecordingProgressBar;
+using test_support::ScratchFolder;
+using test_support::TextLikeBytes;
+using test_support::WriteFileBytes;
+using test_support::WriteWithMinizip;
+using test_support::ZipEntryOptions;
+using test_support::ZipEntryPlacement;
+using test_support::ZipFixture;
 
 using Files = std::map<std::string, std::string>;
 
@@ -203,7 +203,7 @@ TEST(ZipEntryCarving, DamagedDeflateDataKeepsExactlyWhatInflatedBeforeTheDamage)
   const std::string first = TextLikeBytes(150000, 4);
   const std::string second = TextLikeBytes(150000, 5);
   const std::string content = first + second;
-  const testing::FlushedDeflate flushed = RawDeflateInTwoParts(first, second);
+  const test_support::FlushedDeflate flushed = RawDeflateInTwoParts(first, second);
 
   struct DamageCase {
     const char* label;
@@ -764,7 +764,7 @@ TEST(ZipEntryCarving, AnInflaterThatCannotBeMadeFailsTheDeflatedEntriesAlone) {
   ScratchFolder source;
   WriteFileBytes(source / "damaged.docx", zip.Finish(false));
   PrivateTempScope scope;
-  std::optional<testing::InflateInitFault> fault(std::in_place);
+  std::optional<test_support::InflateInitFault> fault(std::in_place);
   CDocxRepair repair(".docx");
   fault.reset();
   ASSERT_TRUE(repair.OpenSourceFile(source / "damaged.docx"));
@@ -839,7 +839,7 @@ std::uint64_t InflationLimit(std::size_t dataLength) { return kMiB + 256 * dataL
 // A deflated entry of zeros whose local header states the size given.
 ZipEntryPlacement AddZeros(ZipFixture& zip, const std::string& name, std::uint64_t zeros,
                            std::uint32_t statedSize) {
-  const ZipEntryPlacement entry = zip.AddEntry(name, 8, testing::RawDeflateOfZeros(zeros), "");
+  const ZipEntryPlacement entry = zip.AddEntry(name, 8, test_support::RawDeflateOfZeros(zeros), "");
   PutLe32(zip.Bytes(), entry.headerOffset + 22, statedSize);
   return entry;
 }
