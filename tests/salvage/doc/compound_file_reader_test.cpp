@@ -428,7 +428,7 @@ TEST_F(CompoundFileReaderTest, ExtractChainKeepsEachCopyWithinTheInputAndTheScra
     EXPECT_EQ(ReadCopy(reader.engine.ExtractChain(0)),
               ChainCopy(file, chain, {}) + file.PaddedSector(2));
     EXPECT_EQ(reader.status.Texts(), std::vector<std::string>{kScratchCutText});
-    EXPECT_EQ(reader.engine.scratchWritten, length);
+    EXPECT_EQ(platform::WriteBudgetFor(length) - reader.engine.ScratchBytesLeft(), length);
   }
   {
     SCOPED_TRACE("a copy the caller limits is no cut");
@@ -443,11 +443,11 @@ TEST_F(CompoundFileReaderTest, ExtractChainKeepsEachCopyWithinTheInputAndTheScra
     Reader reader;
     makeReader(reader);
     const std::uint64_t budget = platform::WriteBudgetFor(length);
-    reader.engine.scratchWritten = budget - 1000;
+    ASSERT_EQ(reader.engine.TakeScratchBytes(budget - 1000), budget - 1000);
     // The budget ends the copy inside its second sector.
     EXPECT_EQ(ReadCopy(reader.engine.ExtractChain(4)),
               ChainCopy(file, {4, 3, 2, 1}, 3 * kSector).substr(0, 1000));
-    EXPECT_EQ(reader.engine.scratchWritten, budget);
+    EXPECT_EQ(reader.engine.ScratchBytesLeft(), 0u);
     // Nothing is left for the next copy; the cut is told once.
     EXPECT_EQ(ReadCopy(reader.engine.ExtractChain(4)), "");
     EXPECT_EQ(reader.status.Texts(), std::vector<std::string>{kScratchCutText});

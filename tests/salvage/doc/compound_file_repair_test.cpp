@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "support/recording_reports.h"
 #include "support/recording_word.h"
 #include "support/scratch_folder.h"
+#include "support/write_fault.h"
 #include "wordout/automation_word_processor.h"
 
 namespace wexolt {
@@ -80,6 +82,13 @@ class RepairRoutineTest : public testing::Test {
   }
 
   std::string InputPath() const { return inputs_ / "input.doc"; }
+
+  // The rebuilds the engine's scratch budget paid for: each costs its overhead, far more than the
+  // stream copies of a small input.
+  std::uint64_t RebuildsCharged() const {
+    return (platform::WriteBudgetFor(engine_.fileLength) - engine_.ScratchBytesLeft()) /
+           kRebuildScratchOverhead;
+  }
 
   test_support::PrivateTempScope temp_;
   test_support::ScratchFolder inputs_;
@@ -207,7 +216,7 @@ TEST_F(RepairRoutineTest, WithoutWordEveryRebuildIsMadeAndTheResultIsStillTrue) 
   EXPECT_TRUE(Repair(file.Bytes()));
 
   // Both blocks were rebuilt; each rebuilt file went once its save had been tried.
-  EXPECT_EQ(engine_.rebuiltStarts.size(), 2u);
+  EXPECT_EQ(RebuildsCharged(), 2u);
   std::vector<std::string> names = ScratchNames();
   std::erase(names, platform::GetFileNameFromPath(engine_.templatePath));
   EXPECT_TRUE(names.empty());
@@ -392,8 +401,10 @@ TEST_F(RepairRoutineTest, AFloodOfOneDirectoryIsRebuiltOnce) {
 
   // The input's copy, then one rebuild: every later block would copy the very same chains.
   ASSERT_EQ(handedOver.size(), 2u);
-  EXPECT_EQ(engine_.rebuiltStarts.size(), 1u);
-  EXPECT_FALSE(engine_.scratchCut);
+  // Its chains are remembered: a block of the flood scanned once more is not rebuilt again.
+  EXPECT_FALSE(engine_.ScanDirectory(CompoundFileBuilder::OffsetOf(150), engine_.sourceFile));
+  EXPECT_EQ(handedOver.size(), 2u);
+  EXPECT_EQ(std::count(status_.Texts().begin(), status_.Texts().end(), kScratchCutText), 0);
   std::vector<std::string> names = ScratchNames();
   std::erase(names, platform::GetFileNameFromPath(engine_.templatePath));
   EXPECT_TRUE(names.empty());
@@ -404,6 +415,9 @@ TEST_F(RepairRoutineTest, AFloodOfDistinctDirectoriesStopsAtTheScratchBudget) {
   test_support::RecordingWord word(RefusingWord(handedOver));
   const std::int32_t blocks = 300;
   const std::string input = RootEntryFlood(blocks, [](std::int32_t sector) { return sector; }, -1);
+  // Counts what reaches the disk below the scratch folder, which never fills.
+  const test_support::WriteFault scratchDisk(std::numeric_limits<std::size_t>::max(), 0,
+                                             GetDocScratchFolder());
 
   EXPECT_TRUE(Repair(input));
 
@@ -415,8 +429,7 @@ TEST_F(RepairRoutineTest, AFloodOfDistinctDirectoriesStopsAtTheScratchBudget) {
   EXPECT_GE(rebuilds, (budget - input.size()) / (kRebuildScratchOverhead + 4 * input.size()));
   EXPECT_GE(rebuilds, 1u);
   EXPECT_LT(rebuilds, static_cast<std::size_t>(blocks));
-  EXPECT_LE(engine_.scratchWritten, budget);
-  EXPECT_TRUE(engine_.scratchCut);
+  EXPECT_LE(scratchDisk.Taken(), budget);
   EXPECT_EQ(std::count(status_.Texts().begin(), status_.Texts().end(), kScratchCutText), 1);
   std::vector<std::string> names = ScratchNames();
   std::erase(names, platform::GetFileNameFromPath(engine_.templatePath));

@@ -39,9 +39,9 @@ TEST(DocScratchFolder, IsTakenOnceWhenTheEngineIsMade) {
   CDocRepair repair;
   test_support::PrivateTempScope second;
   ASSERT_NE(GetDocScratchFolder(), folder);
-  EXPECT_EQ(repair.scratchFolder, folder);
   EXPECT_FALSE(platform::PathExists(folder));
 
+  // Every scratch name lies in the first folder.
   for (int name = 0; name < 2; ++name) {
     const std::string path = repair.NewScratchPath(".txt");
     EXPECT_EQ(path.substr(0, folder.size()), folder);

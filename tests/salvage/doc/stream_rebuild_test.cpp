@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -70,26 +71,32 @@ class StreamRebuildTest : public testing::Test {
   StreamRebuildTest() : file_(CompoundFileBuilder::OffsetOf(kSectors)) {}
 
   void SetUp() override {
-    engine_.templatePath = GetDocScratchFolder() + "template";
-    WriteBlankTemplate(engine_.templatePath);
-    engine_.outputFolder = output_.Path() + "/";
-    engine_.sourcePath = inputs_ / "input.doc";
+    engine_->templatePath = GetDocScratchFolder() + "template";
+    WriteBlankTemplate(engine_->templatePath);
+    engine_->outputFolder = output_.Path() + "/";
+    engine_->sourcePath = inputs_ / "input.doc";
     // Every sector ends its own chain unless a test links it on.
-    engine_.fatEntries.assign(kSectors, kEnd);
+    engine_->fatEntries.assign(kSectors, kEnd);
+  }
+
+  // A fresh engine, as each input gets one, set up again as above.
+  void RenewEngine() {
+    engine_.emplace(SystemWordProcessor());
+    SetUp();
   }
 
   void Link(std::vector<std::int32_t> chain) {
     for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
-      engine_.fatEntries[static_cast<std::size_t>(chain[i])] = chain[i + 1];
+      engine_->fatEntries[static_cast<std::size_t>(chain[i])] = chain[i + 1];
     }
   }
 
   // Writes the input, opens it as the engine's source and scans the block at offset.
   bool Scan(std::int64_t offset) {
-    test_support::WriteFileBytes(engine_.sourcePath, file_.Bytes());
-    EXPECT_TRUE(engine_.sourceFile.Open(engine_.sourcePath, platform::OpenMode::kRead));
-    engine_.fileLength = file_.Length();
-    return engine_.ScanDirectory(offset, engine_.sourceFile);
+    test_support::WriteFileBytes(engine_->sourcePath, file_.Bytes());
+    EXPECT_TRUE(engine_->sourceFile.Open(engine_->sourcePath, platform::OpenMode::kRead));
+    engine_->fileLength = file_.Length();
+    return engine_->ScanDirectory(offset, engine_->sourceFile);
   }
 
   std::string Sectors(std::int32_t first, std::int32_t count) const {
@@ -125,7 +132,7 @@ class StreamRebuildTest : public testing::Test {
   test_support::ScratchFolder inputs_;
   test_support::ScratchFolder output_;
   CompoundFileBuilder file_;
-  CDocRepair engine_{SystemWordProcessor()};
+  std::optional<CDocRepair> engine_{std::in_place, SystemWordProcessor()};
   std::vector<std::string> handedOver_;
   std::vector<IndependentReading> readings_;
 };
@@ -178,7 +185,7 @@ TEST_F(StreamRebuildTest, FoundStreamsReplaceTheBlankOnesAndTheRebuiltFileGoesTo
                           " 10=BOOL:-1 13=BOOL:-1 15=BOOL:-1"),
             calls.end());
   EXPECT_TRUE(ScratchFiles(true).empty());
-  EXPECT_EQ(ScratchFiles(false), std::vector<std::string>{engine_.templatePath});
+  EXPECT_EQ(ScratchFiles(false), std::vector<std::string>{engine_->templatePath});
   EXPECT_EQ(test_support::ReadFileBytes(output_ / "input.doc"), word.Script().savedBytes);
 }
 
@@ -198,12 +205,10 @@ TEST_F(StreamRebuildTest, SmallStreamsAreCopiedOutOfTheMiniStream) {
     SCOPED_TRACE(c.what);
     readings_.clear();
     handedOver_.clear();
-    engine_.fatEntries.assign(kSectors, kEnd);
-    engine_.rebuiltStarts.clear();
-    engine_.savedCount = 0;
+    RenewEngine();
     Link(c.miniStreamChain);
     if (c.miniStreamChain.size() == 2) {
-      engine_.fatEntries[11] = -1;
+      engine_->fatEntries[11] = -1;
       Link({12, 13});
     }
     test_support::RecordingWord word(ReadingWord(false));
@@ -219,7 +224,7 @@ TEST_F(StreamRebuildTest, SmallStreamsAreCopiedOutOfTheMiniStream) {
     Link({0, 1, 2, 3, 4, 6, 7, 8});
 
     EXPECT_FALSE(Scan(static_cast<std::int64_t>(block)));
-    engine_.sourceFile.Close();
+    engine_->sourceFile.Close();
 
     std::string miniStream;
     for (const std::int32_t sector : c.miniStreamSectors) {
@@ -322,7 +327,7 @@ TEST_F(StreamRebuildTest, OnlyTheBlocksFirst512EntriesCount) {
   CompoundFileBuilder longFile(CompoundFileBuilder::OffsetOf(130));
   longFile.SetDirectoryEntry(CompoundFileBuilder::OffsetOf(0) + 65536, "WordDocument", kStream, 1);
   file_ = longFile;
-  engine_.fatEntries.assign(130, kEnd);
+  engine_->fatEntries.assign(130, kEnd);
   test_support::RecordingWord word(ReadingWord(false));
   EXPECT_FALSE(Scan(CompoundFileBuilder::OffsetOf(0)));
   EXPECT_TRUE(readings_.empty());
@@ -331,7 +336,7 @@ TEST_F(StreamRebuildTest, OnlyTheBlocksFirst512EntriesCount) {
   longFile.SetDirectoryEntry(CompoundFileBuilder::OffsetOf(0) + 65536 - 128, "WordDocument",
                              kStream, 1);
   file_ = longFile;
-  engine_.sourceFile.Close();
+  engine_->sourceFile.Close();
   EXPECT_FALSE(Scan(CompoundFileBuilder::OffsetOf(0)));
   EXPECT_EQ(readings_.size(), 1u);
 }
@@ -344,7 +349,7 @@ TEST_F(StreamRebuildTest, ABlockThatWouldCopyWhatAnEarlierOneCopiedIsNotRebuiltA
     file_.SetDirectoryEntry(block, "Root Entry", kRoot, kEnd);
     file_.SetDirectoryEntry(block + 128, "WordDocument", kStream, wordDocument);
     file_.SetDirectoryEntry(block + 256, "1Table", kStream, table);
-    engine_.sourceFile.Close();
+    engine_->sourceFile.Close();
     return Scan(static_cast<std::int64_t>(block));
   };
 
@@ -362,16 +367,16 @@ TEST_F(StreamRebuildTest, ABlockThatWouldCopyWhatAnEarlierOneCopiedIsNotRebuiltA
   EXPECT_FALSE(scanBlock(20, 2, kSectors));
   EXPECT_EQ(handedOver_.size(), 4u);
   EXPECT_TRUE(ScratchFiles(true).empty());
-  EXPECT_EQ(ScratchFiles(false), std::vector<std::string>{engine_.templatePath});
+  EXPECT_EQ(ScratchFiles(false), std::vector<std::string>{engine_->templatePath});
 }
 
 TEST_F(StreamRebuildTest, RebuildWithoutTheBlankCopyGivesNothingAndKeepsTheStreamCopies) {
   const std::string copy = GetDocScratchFolder() + "stream copy";
   test_support::WriteFileBytes(copy, std::string(512, 'w'));
 
-  EXPECT_EQ(engine_.RebuildDoc("", "", "", ""), "");
-  engine_.templatePath = GetDocScratchFolder() + "missing template";
-  EXPECT_EQ(engine_.RebuildDoc("", copy, "", ""), "");
+  EXPECT_EQ(engine_->RebuildDoc("", "", "", ""), "");
+  engine_->templatePath = GetDocScratchFolder() + "missing template";
+  EXPECT_EQ(engine_->RebuildDoc("", copy, "", ""), "");
   EXPECT_TRUE(platform::PathExists(copy));
 }
 
@@ -379,7 +384,7 @@ TEST_F(StreamRebuildTest, AMissingStreamCopyLeavesTheBlankStreamAndIsStillCommit
   const std::string table = GetDocScratchFolder() + "table copy";
   test_support::WriteFileBytes(table, std::string(100, 't'));
 
-  const std::string rebuilt = engine_.RebuildDoc(table, GetDocScratchFolder() + "gone", "", "");
+  const std::string rebuilt = engine_->RebuildDoc(table, GetDocScratchFolder() + "gone", "", "");
   ASSERT_FALSE(rebuilt.empty());
   EXPECT_FALSE(platform::PathExists(table));
   const IndependentReading reading = ReadWithIndependentReader(rebuilt);

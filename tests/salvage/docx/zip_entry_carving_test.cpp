@@ -43,6 +43,7 @@ using test_support::RawInflate;
 using test_support::ReadFileBytes;
 using test_support::ReadZipWithIndependentReader;
 using test_support::RecordingProgressBar;
+using test_support::RecordingStatusWindow;
 using test_support::ScratchFolder;
 using test_support::TextLikeBytes;
 using test_support::WriteFileBytes;
@@ -74,7 +75,6 @@ struct Carving {
   std::vector<std::string> strays;  // files anywhere else under the test's temporary root
   std::size_t folders = 0;          // below the scratch folder
   std::vector<int> positions;
-  bool cut = false;  // the engine noted an entry cut short by a limit
 };
 
 // A file size limit other than 0 stands for a disk that fills while the entries are extracted.
@@ -115,8 +115,24 @@ Carving Carve(const std::string& package, std::size_t fileSizeLimit = 0) {
     }
   }
   carving.positions = progress.Positions();
-  carving.cut = repair.entryBudget.Cut();
   return carving;
+}
+
+// Whether the repair routine of a fresh engine, run on the package, tells that a limit cut an
+// entry short.
+bool RepairTellsOfACut(const std::string& package) {
+  ScratchFolder source;
+  const std::string sourcePath = source / "damaged.docx";
+  WriteFileBytes(sourcePath, package);
+  PrivateTempScope scope;
+  ScratchFolder output;
+  RecordingStatusWindow status;
+  RecordingProgressBar progress;
+  CDocxRepair repair(".docx");
+  EXPECT_TRUE(repair.RepairPackage(sourcePath, output.Path() + "/", &status, &progress));
+  const std::vector<std::string>& texts = status.Texts();
+  return std::find(texts.begin(), texts.end(),
+                   "Output limit reached: package entries were cut.\r\n") != texts.end();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -862,7 +878,8 @@ TEST(ZipEntryCarving, InflationStopsAtALimitProportionalToTheCompressedSize) {
     ZipFixture zip;
     const ZipEntryPlacement entry = AddZeros(zip, "word/media/image1.png", c.zeros, c.statedSize);
     zip.AddStored("after.txt", "after");
-    const Carving carving = Carve(zip.Finish(true));
+    const std::string package = zip.Finish(true);
+    const Carving carving = Carve(package);
     const std::uint64_t expected = c.cutByLimit ? InflationLimit(entry.dataLength)
                                                 : std::min<std::uint64_t>(c.zeros, c.statedSize);
     if (c.cutByLimit) {
@@ -873,7 +890,7 @@ TEST(ZipEntryCarving, InflationStopsAtALimitProportionalToTheCompressedSize) {
     EXPECT_EQ(bytes.size(), expected);
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\0'), static_cast<std::ptrdiff_t>(bytes.size()));
     EXPECT_EQ(carving.files.at("after.txt"), "after");
-    EXPECT_EQ(carving.cut, c.cutByLimit);
+    EXPECT_EQ(RepairTellsOfACut(package), c.cutByLimit);
   }
 }
 
@@ -933,7 +950,7 @@ TEST(ZipEntryCarving, TheEntriesOfOnePackageShareItsWriteBudget) {
   // No entry behind the spent budget is made.
   EXPECT_EQ(carving.files.count("word/document.xml"), 0u);
   EXPECT_EQ(OnDisk(carving), budget);
-  EXPECT_TRUE(carving.cut);
+  EXPECT_TRUE(RepairTellsOfACut(package));
 }
 
 struct FloodCase {
@@ -967,7 +984,7 @@ TEST(ZipEntryCarving, FloodsOfTinyEntriesStopWithinTheBudgetOnDisk) {
     const std::string package = zip.Finish(false);
     const Carving carving = Carve(package);
     EXPECT_LE(OnDisk(carving), 64 * kMiB + 16 * package.size());
-    EXPECT_TRUE(carving.cut);
+    EXPECT_TRUE(RepairTellsOfACut(package));
     // The entries before the budget ran out are there.
     if (!c.content.empty()) {
       EXPECT_EQ(carving.files.at(c.name(0)), c.content);
