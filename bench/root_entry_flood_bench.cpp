@@ -6,8 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "peak_memory.h"
@@ -16,7 +18,9 @@
 #include "platform/file_system.h"
 #include "platform/little_endian.h"
 #include "platform/temp_folder.h"
+#include "platform/write_budget.h"
 #include "salvage/doc/doc_repair.h"
+#include "salvage/word_processor.h"
 
 namespace wexolt::bench {
 namespace {
@@ -88,6 +92,29 @@ void WriteFlood(Flood flood, std::size_t length, const std::string& path) {
   }
 }
 
+// No word processor, as without one, but counting the documents the engine hands over to be saved:
+// the input's copy, then each rebuild.
+class CountingAbsentWordProcessor final : public WordProcessor {
+ public:
+  bool SaveDocument(std::string_view, std::string_view, int*, const SavedTextCheck&) override {
+    ++saves;
+    return false;
+  }
+  bool SavePackage(std::string_view, std::string_view, bool* notStarted) override {
+    *notStarted = true;
+    return false;
+  }
+  bool WriteDocTextDocument(std::string_view, std::string_view, std::string_view, int*) override {
+    return false;
+  }
+  bool WritePackageTextDocument(std::string_view, std::string_view, std::string_view) override {
+    return false;
+  }
+  void EndProcesses() override {}
+
+  std::size_t saves = 0;
+};
+
 void BM_RootEntryFlood(benchmark::State& state) {
   const auto flood = static_cast<Flood>(state.range(0));
   const std::size_t length = static_cast<std::size_t>(state.range(1)) << 20;
@@ -103,10 +130,11 @@ void BM_RootEntryFlood(benchmark::State& state) {
   for (auto _ : state) {
     ResetPeakMemory();
     {
-      CDocRepair engine;
+      CountingAbsentWordProcessor word;
+      CDocRepair engine(word);
       engine.RepairCompoundFile(input, nullptr, nullptr, folder);
-      scratchWritten = engine.scratchWritten;
-      rebuilds = engine.rebuiltStarts.size();
+      scratchWritten = platform::WriteBudgetFor(engine.fileLength) - engine.ScratchBytesLeft();
+      rebuilds = word.saves > 0 ? word.saves - 1 : 0;
     }
     peakKib = PeakMemoryKib();
   }

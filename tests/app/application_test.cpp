@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 namespace {
 
 // The program itself, started in the test's environment and ended when the object goes.
@@ -76,4 +76,4 @@ TEST_F(StartUpTest, SecondInstanceShowsItsMessageAndMakesNoWindowUntilTheFirstHa
 }
 
 }  // namespace
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

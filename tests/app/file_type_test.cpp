@@ -16,9 +16,9 @@
 namespace wexolt {
 namespace {
 
-using testing::Plant;
-using testing::ReadFileBytes;
-using testing::ScratchFolder;
+using test_support::Plant;
+using test_support::ReadFileBytes;
+using test_support::ScratchFolder;
 
 const std::string kZip = "PK\x03\x04 rest of a package";
 const std::string kCompound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 rest of a compound file", 32);
@@ -110,7 +110,7 @@ TEST(FileTypeDetection, TheBytesDecideForAFileThatOpensForReadingAndIsNotHeldOth
     Plant(path, file.bytes);
     std::optional<Hold> hold;
     if (file.access == Access::kReadOnly) {
-      testing::MakeReadOnly(path);
+      test_support::MakeReadOnly(path);
     } else if (file.access != Access::kWritable) {
       hold.emplace(path, file.access);
     }

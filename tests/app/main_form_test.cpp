@@ -19,7 +19,7 @@
 #include "app/user_prompts.h"
 #include "app/window_test_support.h"
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 namespace {
 
 using Message = RecordingPrompts::Message;
@@ -263,4 +263,4 @@ TEST_F(MainFormTest, BannerHotAreasShowTheHandAndOpenTheWebPageOncePerClick) {
 }
 
 }  // namespace
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

@@ -23,7 +23,7 @@
 #include "app/window_test_support.h"
 #include "platform/desktop/desktop.h"
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 namespace {
 
 void SendCommand(wxWindow* window, int id) {
@@ -254,4 +254,4 @@ TEST_F(MainFrameTest, TimerArmedFromAWorkerClosesPopupsAndHidesTheWordWindowUnti
 }
 
 }  // namespace
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

@@ -9,7 +9,7 @@
 namespace wexolt {
 namespace {
 
-using testing::FakeDesktop;
+using test_support::FakeDesktop;
 
 TEST(CloseWordPopupsTest, EachTickClosesAtMostOneWindowPerStepAndHidesTheFirstWordWindow) {
   FakeDesktop desktop;

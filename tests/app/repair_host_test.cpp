@@ -35,13 +35,13 @@
 namespace wexolt {
 namespace {
 
-using testing::EntryNames;
-using testing::Exists;
-using testing::Plant;
-using testing::ReadFileBytes;
-using testing::RecordingWord;
-using testing::ScratchFolder;
-using testing::WordScript;
+using test_support::EntryNames;
+using test_support::Exists;
+using test_support::Plant;
+using test_support::ReadFileBytes;
+using test_support::RecordingWord;
+using test_support::ScratchFolder;
+using test_support::WordScript;
 
 constexpr char kTimerSet[] = "timer set";
 constexpr char kTimerKilled[] = "timer killed";
@@ -127,13 +127,13 @@ std::string Words() {
 
 // A package whose central directory is lost and whose only salvage is its picture.
 std::string PackageWithOnlyAPicture() {
-  testing::ZipFixture package;
+  test_support::ZipFixture package;
   package.AddDeflated("[Content_Types].xml", "<Types/>");
   package.AddDeflated("word/media/image1.png", "\x89PNG\r\n\x1A\n picture bytes");
   return package.Finish(false);
 }
 
-class RepairHostTest : public ::testing::Test {
+class RepairHostTest : public testing::Test {
  protected:
   RepairHostTest() { host_.m_pImageControl = &image_; }
 
@@ -146,7 +146,7 @@ class RepairHostTest : public ::testing::Test {
 
   bool Repair(const std::string& name, const std::string& bytes) {
     source_ = inputs_ / name;
-    testing::WriteFileBytes(source_, bytes);
+    test_support::WriteFileBytes(source_, bytes);
     output_ = MakeOutputFolder(runs_ / name);
     return host_.RepairFile(source_, &progress_, &status_, output_, &packageFiles_);
   }
@@ -154,12 +154,12 @@ class RepairHostTest : public ::testing::Test {
   // No raw text can be written once the binary engine's scratch folder cannot be made.
   void BlockRawText() { Plant(temp_.PrivateFolder() + "qiltemp", "in the way"); }
 
-  testing::PrivateTempScope temp_;
+  test_support::PrivateTempScope temp_;
   ScratchFolder inputs_;
   ScratchFolder runs_;
   OrderLog log_;
   LoggingStatusWindow status_{log_};
-  testing::RecordingProgressBar progress_;
+  test_support::RecordingProgressBar progress_;
   CAxImage image_{std::make_shared<platform::ImageControl>()};
   FakeHost host_{log_};
   std::vector<std::string> packageFiles_;
@@ -204,13 +204,13 @@ std::vector<std::string> FilesBelow(const std::string& folder) {
 TEST_F(RepairHostTest, TheBinaryPathLeavesNothingOfTheFileInTheScratchArea) {
   // A compound file without header: a directory block whose "WordDocument" is rebuilt, and
   // blocks of text for the raw-text documents.
-  testing::CompoundFileBuilder file(testing::CompoundFileBuilder::OffsetOf(8));
+  test_support::CompoundFileBuilder file(test_support::CompoundFileBuilder::OffsetOf(8));
   file.ZeroHeader();
-  const std::size_t block = testing::CompoundFileBuilder::OffsetOf(0);
+  const std::size_t block = test_support::CompoundFileBuilder::OffsetOf(0);
   file.SetDirectoryEntry(block, "Root Entry", 5, -2);
   file.SetDirectoryEntry(block + 128, "WordDocument", 2, 3);
   std::string bytes = file.Bytes();
-  bytes.replace(testing::CompoundFileBuilder::OffsetOf(4), 2048, Words() + Words());
+  bytes.replace(test_support::CompoundFileBuilder::OffsetOf(4), 2048, Words() + Words());
 
   WordScript refusing;
   refusing.opens = [](const std::string&) { return false; };
@@ -269,7 +269,7 @@ TEST_F(RepairHostTest, RawTextDocumentsTakeTheExtensionOfTheWordProcessorAskedEa
     script.version = word.version;
     RecordingWord server(script);
     source_ = inputs_ / "report.doc";
-    testing::WriteFileBytes(source_, Words());
+    test_support::WriteFileBytes(source_, Words());
     output_ = MakeOutputFolder(runs_ / word.version);
 
     EXPECT_TRUE(host_.RepairFile(source_, &progress_, &status_, output_, &packageFiles_));
@@ -302,7 +302,7 @@ TEST_F(RepairHostTest, ARawTextDocumentPathOverTwoHundredFiftyFiveCharactersTake
       folder += i % 50 == 0 ? std::string("/") : std::string(length.padding);
     }
     source_ = inputs_ / "report.doc";
-    testing::WriteFileBytes(source_, Words());
+    test_support::WriteFileBytes(source_, Words());
     output_ = MakeOutputFolder(folder);
     ASSERT_EQ(platform::CountCharacters(output_ + std::string(nameAndSuffix)),
               length.firstNameLength);
@@ -320,7 +320,7 @@ TEST_F(RepairHostTest, TheBinaryVerdictCountsCarvedPicturesAndDeletesAFolderLeft
     std::string bytes;
     bool done;
   } cases[] = {
-      {"picture.doc", Words() + testing::MakeBmp(4, 4), true},
+      {"picture.doc", Words() + test_support::MakeBmp(4, 4), true},
       {"nothing.doc", Words(), false},
       {"empty.doc", "", false},
   };
@@ -366,7 +366,7 @@ TEST_F(RepairHostTest, OnTheFallBackOnlyThePackageMediaAndTheFolderItselfCount) 
     bool done;
   } cases[] = {
       // The binary path carves the picture, but a package is not judged by carved pictures.
-      {"picture.docx", testing::MakeBmp(4, 4), false},
+      {"picture.docx", test_support::MakeBmp(4, 4), false},
       {"media.docx", PackageWithOnlyAPicture(), true},
   };
   for (const auto& file : cases) {
@@ -401,7 +401,7 @@ TEST_F(RepairHostTest, EveryFileThatTakesThePackagePathIsListedWhetherDoneOrFail
   } cases[] = {
       {"media.docx", PackageWithOnlyAPicture(), true, true},
       {"words.doc", Words(), false, false},
-      {"picture.DOCM", testing::MakeBmp(4, 4), false, true},
+      {"picture.DOCM", test_support::MakeBmp(4, 4), false, true},
       {"zip.bin", "PK" + Words(), false, true},
       // Without a "." the whole path stands for the extension.
       {"zipped", "PK" + Words(), false, true},
@@ -484,10 +484,10 @@ TEST_F(RepairHostTest, AnInputThatCannotBeReadFailsBeforeAnyEngineRunsAndLeavesN
   const std::string device = inputs_ / "zero.doc";
   ASSERT_EQ(::symlink("/dev/zero", device.c_str()), 0);
   const std::string locked = inputs_ / "locked.doc";
-  testing::WriteFileBytes(locked, Words());
+  test_support::WriteFileBytes(locked, Words());
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
   const std::string failing = inputs_ / "failing.docx";
-  testing::WriteFileBytes(failing, PackageWithOnlyAPicture());
+  test_support::WriteFileBytes(failing, PackageWithOnlyAPicture());
 
   const struct {
     std::string path;
@@ -509,7 +509,7 @@ TEST_F(RepairHostTest, AnInputThatCannotBeReadFailsBeforeAnyEngineRunsAndLeavesN
     }
     log_.clear();
     output_ = MakeOutputFolder(runs_ / platform::GetFileNameFromPath(input.path));
-    std::optional<testing::ReadFault> fault;
+    std::optional<test_support::ReadFault> fault;
     if (input.readError) {
       fault.emplace(0);
     }
@@ -539,7 +539,7 @@ TEST_F(RepairHostTest, NoEmptyTextDocumentAndNoZeroBytePictureIsKept) {
 
   // A package whose document holds no text, with an empty picture beside a real one.
   BlockRawText();
-  testing::ZipFixture package;
+  test_support::ZipFixture package;
   package.AddDeflated("[Content_Types].xml", "<Types/>");
   package.AddDeflated("word/document.xml", "<w:document><w:body></w:body></w:document>");
   package.AddStored("word/media/image0.png", "");
@@ -556,13 +556,13 @@ struct FullDiskInput {
 };
 
 std::vector<FullDiskInput> FullDiskInputs() {
-  testing::ZipFixture package;
+  test_support::ZipFixture package;
   package.AddDeflated("[Content_Types].xml", "<Types/>");
   package.AddDeflated("word/document.xml",
                       "<w:document><w:t>" + Words() + Words() + "</w:t></w:document>");
-  package.AddStored("word/media/image1.bmp", testing::MakeBmp(40, 30));
-  package.AddDeflated("word/media/image2.bmp", testing::MakeBmp(90, 60));
-  return {{"letter.doc", Words() + testing::MakeBmp(64, 48) + Words()},
+  package.AddStored("word/media/image1.bmp", test_support::MakeBmp(40, 30));
+  package.AddDeflated("word/media/image2.bmp", test_support::MakeBmp(90, 60));
+  return {{"letter.doc", Words() + test_support::MakeBmp(64, 48) + Words()},
           {"report.docx", package.Finish(false)}};
 }
 
@@ -580,12 +580,12 @@ TEST_F(RepairHostTest, ADiskThatFillsLeavesOnlyWholeFilesAndIsNoted) {
     std::size_t written = 0;
     std::size_t scratchWritten = 0;
     {
-      testing::WriteFault roomy(SIZE_MAX);
+      test_support::WriteFault roomy(SIZE_MAX);
       ASSERT_TRUE(repairIn("reference"));
       written = roomy.Taken();
     }
     {
-      testing::WriteFault roomy(SIZE_MAX, 0, temp_.PrivateFolder());
+      test_support::WriteFault roomy(SIZE_MAX, 0, temp_.PrivateFolder());
       ASSERT_TRUE(repairIn("reference in scratch"));
       scratchWritten = roomy.Taken();
     }
@@ -604,7 +604,7 @@ TEST_F(RepairHostTest, ADiskThatFillsLeavesOnlyWholeFilesAndIsNoted) {
         const platform::WriteFailureWatch watch;
         bool done = false;
         {
-          testing::WriteFault fault(room, 0, scratchOnly ? temp_.PrivateFolder() : "");
+          test_support::WriteFault fault(room, 0, scratchOnly ? temp_.PrivateFolder() : "");
           done = repairIn(label);
         }
         EXPECT_TRUE(watch.DiskFilled());

@@ -35,11 +35,11 @@
 namespace wexolt {
 namespace {
 
-using testing::EntryNames;
-using testing::Plant;
-using testing::ReadFileBytes;
-using testing::ScratchFolder;
-using testing::WriteFileBytes;
+using test_support::EntryNames;
+using test_support::Plant;
+using test_support::ReadFileBytes;
+using test_support::ScratchFolder;
+using test_support::WriteFileBytes;
 
 constexpr char kSkipText[] = "Select diffrent save location  as destination path length is too big";
 constexpr char kFinished[] = "Repairing process has been done.";
@@ -92,8 +92,8 @@ class RecordingRunView final : public RepairRunView {
   std::vector<std::string> events;
   // Called after each call is logged, on the worker's own thread: the test acts mid-run here.
   std::function<void(const std::string& event)> onEvent;
-  testing::RecordingStatusWindow status;
-  testing::RecordingProgressBar progress;
+  test_support::RecordingStatusWindow status;
+  test_support::RecordingProgressBar progress;
 
  private:
   static std::size_t Index(int row) { return static_cast<std::size_t>(row); }
@@ -166,7 +166,7 @@ std::string TextBlock(std::string text) {
 
 // Runs the loop through the real per-file driver with the word processor missing: a binary input
 // always yields its raw-text copies, so it is done unless the raw text is blocked.
-class RepairLoopTest : public ::testing::Test {
+class RepairLoopTest : public testing::Test {
  protected:
   RepairLoopTest() {
     job_.m_strRunFolder = runs_.Path() + "/Rec_5 March 2011/";
@@ -196,7 +196,7 @@ class RepairLoopTest : public ::testing::Test {
     EXPECT_FALSE(job_.m_bBusy);
   }
 
-  testing::PrivateTempScope temp_;
+  test_support::PrivateTempScope temp_;
   ScratchFolder inputs_;
   ScratchFolder runs_;
   RecordingRunView view_;
@@ -243,7 +243,7 @@ TEST_F(RepairLoopTest, ADiskThatFillsFailsTheFilesItCutSaysSoAndTheRunGoesOn) {
   const std::string first = AddInput("first.doc", TextBlock("the first file's words"));
   const std::string second = AddInput("second.doc");
   const std::string third = AddInput("third.doc");
-  std::optional<testing::WriteFault> fullDisk;
+  std::optional<test_support::WriteFault> fullDisk;
   std::vector<std::string> statusAfterFile;
   view_.onEvent = [&](const std::string& event) {
     if (event == Status(1, "Processing...")) {
@@ -464,7 +464,7 @@ TEST_F(RepairLoopTest, ThePackageNoticeFollowsThePackagesAndTheWordProcessorsVer
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.title);
-    std::optional<testing::RecordingWord> word;
+    std::optional<test_support::RecordingWord> word;
     if (test.wordVersion) {
       word.emplace();
       word->Script().version = *test.wordVersion;
@@ -540,7 +540,7 @@ HarnessResult RunHarness(const std::vector<std::string>& arguments) {
   std::vector<std::string> words = {WEXOLT_REPAIR_HARNESS};
   words.insert(words.end(), arguments.begin(), arguments.end());
   HarnessResult result;
-  result.exitCode = testing::RunChildProcess(std::move(words), outputPath, errorPath);
+  result.exitCode = test_support::RunChildProcess(std::move(words), outputPath, errorPath);
   result.output = ReadFileBytes(outputPath);
   result.errors = ReadFileBytes(errorPath);
   return result;
@@ -550,7 +550,7 @@ const std::string kPicture = "\x89PNG\r\n\x1A\n picture bytes";
 
 // A package whose central directory is lost: only carving finds its document and picture.
 std::string DamagedPackage() {
-  testing::ZipFixture package;
+  test_support::ZipFixture package;
   package.AddDeflated("[Content_Types].xml", "<Types/>");
   package.AddDeflated("word/document.xml",
                       "<w:document><w:body><w:p><w:r><w:t>Salvaged words</w:t></w:r></w:p>"
@@ -560,7 +560,7 @@ std::string DamagedPackage() {
 }
 
 // Pixels whose encodings hold no picture signature.
-testing::Rgb PlainPixelAt(int x, int y) {
+test_support::Rgb PlainPixelAt(int x, int y) {
   return {0x64, static_cast<std::uint8_t>(30 * y), static_cast<std::uint8_t>(20 * x)};
 }
 
@@ -572,13 +572,13 @@ std::string DamagedDocument() {
   std::string text = kLetterText;
   text.resize(512, '\0');
   bytes += text;
-  bytes += testing::MakeBmp(6, 4, PlainPixelAt);
+  bytes += test_support::MakeBmp(6, 4, PlainPixelAt);
   bytes.resize(4096, '\0');
   return bytes;
 }
 
 TEST(RepairHarness, RepairsDamagedFilesIntoFoldersOfTheRunFolderAndSkipsOverlongOnes) {
-  testing::PrivateTempScope temp;
+  test_support::PrivateTempScope temp;
   ScratchFolder inputs;
   ScratchFolder runs;
   const std::string letter = inputs / "letter.doc";
@@ -617,7 +617,7 @@ TEST(RepairHarness, RepairsDamagedFilesIntoFoldersOfTheRunFolderAndSkipsOverlong
 }
 
 TEST(RepairHarness, AFileThatYieldsNothingFailsAndLeavesNoFolder) {
-  testing::PrivateTempScope temp;
+  test_support::PrivateTempScope temp;
   // The binary engine cannot make its scratch folder, so no raw text comes out.
   Plant(temp.PrivateFolder() + "qiltemp", "in the way");
   ScratchFolder inputs;
@@ -641,13 +641,13 @@ std::string PackageOfText(std::size_t bytes) {
     text += "<w:p><w:r><w:t>Words the user would not want left behind</w:t></w:r></w:p>";
   }
   text += "</w:body></w:document>";
-  testing::ZipFixture package;
+  test_support::ZipFixture package;
   package.AddStored("word/document.xml", text);
   return package.Finish(false);
 }
 
 TEST(RepairHarness, ASignalStopsTheRunAfterTheFileInHandAndNoScratchIsLeft) {
-  testing::PrivateTempScope temp;
+  test_support::PrivateTempScope temp;
   const std::string scratch = temp.PrivateFolder();
   // What a run that was killed left behind, and a file of the user's own that is no scratch.
   Plant(scratch + "Pe0121test.txt", "text of an earlier document");
@@ -669,10 +669,9 @@ TEST(RepairHarness, ASignalStopsTheRunAfterTheFileInHandAndNoScratchIsLeft) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);
     std::filesystem::remove_all(run);
-    const pid_t child =
-        testing::StartChildProcess({WEXOLT_REPAIR_HARNESS, "--without-word-processor", run, first,
-                                    second},
-                                   streams / "out", streams / "err");
+    const pid_t child = test_support::StartChildProcess(
+        {WEXOLT_REPAIR_HARNESS, "--without-word-processor", run, first, second}, streams / "out",
+        streams / "err");
     ASSERT_GT(child, 0);
     // The first file's folder is made just before its engine starts.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -681,7 +680,7 @@ TEST(RepairHarness, ASignalStopsTheRunAfterTheFileInHandAndNoScratchIsLeft) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ::kill(child, signal);
-    const int exitCode = testing::WaitForChildProcess(child);
+    const int exitCode = test_support::WaitForChildProcess(child);
 
     ASSERT_EQ(exitCode, 0) << ReadFileBytes(streams / "err");
     EXPECT_EQ(ReadFileBytes(streams / "out"),

@@ -38,7 +38,7 @@
 #include "support/recording_word.h"
 #include "support/zip_fixture.h"
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 namespace {
 
 using Message = RecordingPrompts::Message;
@@ -703,4 +703,4 @@ TEST_F(RepairRunTest, TheListFollowsTheFileInHandDownALongRun) {
 }
 
 }  // namespace
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

@@ -13,7 +13,7 @@
 #include "app/user_prompts.h"
 #include "app/window_test_support.h"
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 namespace {
 
 // The real prompts, with the message boxes they show recorded instead of shown.
@@ -105,4 +105,4 @@ TEST(DesktopPrompts, AnAddressOrAFolderThatNothingOpensIsReportedAlike) {
 }
 
 }  // namespace
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

@@ -17,7 +17,7 @@
 #include "app/main_form.h"
 #include "app/main_frame.h"
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 int RecordingPrompts::ShowMessage(wxWindow* /*owner*/, std::string_view text, long style) {
   messages.push_back({std::string(text), style});
@@ -217,4 +217,4 @@ std::string StartedProgramTest::MakeFile(std::string_view name, std::string_view
   return path;
 }
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

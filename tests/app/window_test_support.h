@@ -24,7 +24,7 @@ class CMainFormDlg;
 class CFileListCtrl;
 }  // namespace wexolt
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 // Answers the windows' prompts in place of the user and records what they asked.
 class RecordingPrompts final : public UserPrompts {
@@ -123,7 +123,7 @@ class ProgramEnvironment {
 
 // A test with the program started: the application's start-up has run and made the main
 // window with its view and form. The window is closed without a question at the end.
-class StartedProgramTest : public ::testing::Test {
+class StartedProgramTest : public testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -149,4 +149,4 @@ class StartedProgramTest : public ::testing::Test {
   bool started = false;
 };
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

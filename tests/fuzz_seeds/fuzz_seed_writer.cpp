@@ -21,9 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace layout = wexolt::compound_file;
-using wexolt::testing::CompoundFileBuilder;
-using wexolt::testing::ZipEntryOptions;
-using wexolt::testing::ZipFixture;
+using wexolt::test_support::CompoundFileBuilder;
+using wexolt::test_support::ZipEntryOptions;
+using wexolt::test_support::ZipFixture;
 
 constexpr std::int32_t kEnd = layout::kEndOfChain;
 constexpr std::uint8_t kStream = layout::kStreamEntryType;
@@ -127,7 +127,7 @@ void WriteCompoundSeeds(const fs::path& root) {
 
 void WriteRawTextSeeds(const fs::path& root) {
   const SeedFolder folder(root, "fuzz_raw_text");
-  const std::string text = wexolt::testing::TextLikeBytes(2048, 7);
+  const std::string text = wexolt::test_support::TextLikeBytes(2048, 7);
   folder.Add("text.bin", text);
   std::string wide;
   for (const char c : text.substr(0, 1024)) {
@@ -149,13 +149,13 @@ void WriteZipSeeds(const fs::path& root) {
   const std::string documentXml =
       "<?xml version=\"1.0\"?>\r\n<w:document><w:body><w:p><w:r><w:t>Hello</w:t></w:r></w:p>"
       "<w:drawing><a:blip r:embed=\"rId5\"/></w:drawing></w:body></w:document>";
-  const std::string text = wexolt::testing::TextLikeBytes(3000, 3);
+  const std::string text = wexolt::test_support::TextLikeBytes(3000, 3);
   std::vector<std::pair<std::string, std::string>> seeds;
 
   ZipFixture plain;
   plain.AddDeflated("[Content_Types].xml", "<Types/>");
   plain.AddDeflated("word/document.xml", documentXml);
-  plain.AddStored("word/media/image1.bmp", wexolt::testing::MakeBmp(2, 2));
+  plain.AddStored("word/media/image1.bmp", wexolt::test_support::MakeBmp(2, 2));
   seeds.emplace_back("package.docx", plain.Finish(true));
   seeds.emplace_back("no_central.docx", plain.Finish(false));
 
@@ -175,10 +175,10 @@ void WriteZipSeeds(const fs::path& root) {
   seeds.emplace_back("cut.docx", cutBytes);
 
   const SeedFolder scratch(root, "minizip");
-  wexolt::testing::WriteWithMinizip(scratch.Path("written.docx").string(),
-                                    {{"[Content_Types].xml", "<Types/>"},
-                                     {"word/document.xml", documentXml},
-                                     {"word/_rels/document.xml.rels", text.substr(0, 300)}});
+  wexolt::test_support::WriteWithMinizip(scratch.Path("written.docx").string(),
+                                         {{"[Content_Types].xml", "<Types/>"},
+                                          {"word/document.xml", documentXml},
+                                          {"word/_rels/document.xml.rels", text.substr(0, 300)}});
   seeds.emplace_back("minizip.docx", ReadWhole(scratch.Path("written.docx")));
   fs::remove_all(root / "minizip");
 
@@ -209,7 +209,7 @@ void WritePartSeeds(const fs::path& root) {
 
 // An 8-bit BMP of 4 x 2 pixels with RLE8 data that keeps inside its rows.
 std::string RleBmp() {
-  using wexolt::testing::PutLe;
+  using wexolt::test_support::PutLe;
   const std::string pixels = {2, 1, 0, 2, 1, 2, 0, 0, 0, 4, 3, 4, 5, 6, 0, 1};
   std::string bmp = "BM";
   PutLe(bmp, static_cast<std::uint32_t>(54 + 8 + pixels.size()), 4);
@@ -233,8 +233,8 @@ std::string RleBmp() {
 
 void WritePictureSeeds(const fs::path& root) {
   const SeedFolder folder(root, "fuzz_picture");
-  folder.Add("small.bmp", wexolt::testing::MakeBmp(5, 3));
-  folder.Add("one.bmp", wexolt::testing::MakeBmp(1, 1));
+  folder.Add("small.bmp", wexolt::test_support::MakeBmp(5, 3));
+  folder.Add("one.bmp", wexolt::test_support::MakeBmp(1, 1));
   folder.Add("rle8.bmp", RleBmp());
   // The same picture as the image control writes each of its formats.
   wexolt::platform::ImageControl control;

@@ -44,7 +44,7 @@ TEST(KindOfCharacter, TellsLettersSpacesAndPunctuationOfEveryScriptFromWhatIsNot
       {0xF0000, CharacterKind::kNotText}, {0x10FFFF, CharacterKind::kNotText},
   };
   for (const KindCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "U+" << std::hex << static_cast<unsigned>(c.codePoint));
+    SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<unsigned>(c.codePoint));
     EXPECT_EQ(KindOfCharacter(c.codePoint), c.kind);
     if (c.codePoint < kBasicPlaneSize) {
       EXPECT_EQ(BasicPlaneKinds()[c.codePoint], c.kind);

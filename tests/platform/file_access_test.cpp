@@ -13,8 +13,8 @@
 namespace wexolt::platform {
 namespace {
 
-using testing::ScratchFolder;
-using testing::WriteFileBytes;
+using test_support::ScratchFolder;
+using test_support::WriteFileBytes;
 
 TEST(OpenForSoleWriting, RefusesReadOnlyHeldAndMissingFiles) {
   ScratchFolder folder;

@@ -22,37 +22,37 @@ std::string Pattern(std::size_t length) {
 }
 
 TEST(CopyFile, CopiesEveryByteAcrossWindows) {
-  testing::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   const std::string bytes = Pattern(2 * 65536 + 123);
-  testing::WriteFileBytes(folder / "from", bytes);
+  test_support::WriteFileBytes(folder / "from", bytes);
 
   ASSERT_TRUE(CopyFile(folder / "from", folder / "to", true));
-  EXPECT_EQ(testing::ReadFileBytes(folder / "to"), bytes);
+  EXPECT_EQ(test_support::ReadFileBytes(folder / "to"), bytes);
 }
 
 TEST(CopyFile, RefusesOrReplacesAnExistingTarget) {
-  testing::ScratchFolder folder;
-  testing::WriteFileBytes(folder / "from", "new");
-  testing::WriteFileBytes(folder / "to", "old and longer");
+  test_support::ScratchFolder folder;
+  test_support::WriteFileBytes(folder / "from", "new");
+  test_support::WriteFileBytes(folder / "to", "old and longer");
 
   EXPECT_FALSE(CopyFile(folder / "from", folder / "to", true));
-  EXPECT_EQ(testing::ReadFileBytes(folder / "to"), "old and longer");
+  EXPECT_EQ(test_support::ReadFileBytes(folder / "to"), "old and longer");
 
   EXPECT_TRUE(CopyFile(folder / "from", folder / "to", false));
-  EXPECT_EQ(testing::ReadFileBytes(folder / "to"), "new");
+  EXPECT_EQ(test_support::ReadFileBytes(folder / "to"), "new");
 }
 
 TEST(CopyFile, AMissingSourceMakesNoTarget) {
-  testing::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   EXPECT_FALSE(CopyFile(folder / "missing", folder / "to", false));
   EXPECT_FALSE(PathExists(folder / "to"));
 }
 
 TEST(CopyFile, ACopyCutShortByAFullDiskIsRemoved) {
-  testing::ScratchFolder folder;
-  testing::WriteFileBytes(folder / "from", Pattern(3 * 65536));
+  test_support::ScratchFolder folder;
+  test_support::WriteFileBytes(folder / "from", Pattern(3 * 65536));
   {
-    testing::FileSizeLimit limit(65536 + 512);
+    test_support::FileSizeLimit limit(65536 + 512);
     ASSERT_TRUE(limit.Active());
     EXPECT_FALSE(CopyFile(folder / "from", folder / "to", false));
   }
@@ -60,11 +60,11 @@ TEST(CopyFile, ACopyCutShortByAFullDiskIsRemoved) {
 }
 
 TEST(CopyFile, ACopyCutShortByAFailedReadIsRemoved) {
-  testing::ScratchFolder folder;
-  testing::WriteFileBytes(folder / "from", Pattern(3 * 65536));
+  test_support::ScratchFolder folder;
+  test_support::WriteFileBytes(folder / "from", Pattern(3 * 65536));
   {
     // The second window's read fails part way.
-    testing::ReadFault fault(65536 + 512);
+    test_support::ReadFault fault(65536 + 512);
     EXPECT_FALSE(CopyFile(folder / "from", folder / "to", false));
   }
   EXPECT_FALSE(PathExists(folder / "to"));

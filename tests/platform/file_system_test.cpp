@@ -13,8 +13,8 @@
 namespace wexolt::platform {
 namespace {
 
-using testing::ScratchFolder;
-using testing::WriteFileBytes;
+using test_support::ScratchFolder;
+using test_support::WriteFileBytes;
 
 mode_t ModeOf(const std::string& path) {
   struct stat status {};
@@ -70,11 +70,11 @@ TEST(FileSystemRename, NeverReplacesWhatStandsAtTheNewName) {
   WriteFileBytes(folder / "taken", "kept");
 
   EXPECT_FALSE(RenameWithoutReplacing(folder / "saved", folder / "taken"));
-  EXPECT_EQ(testing::ReadFileBytes(folder / "taken"), "kept");
-  EXPECT_EQ(testing::ReadFileBytes(folder / "saved"), "PK saved");
+  EXPECT_EQ(test_support::ReadFileBytes(folder / "taken"), "kept");
+  EXPECT_EQ(test_support::ReadFileBytes(folder / "saved"), "PK saved");
 
   EXPECT_TRUE(RenameWithoutReplacing(folder / "saved", folder / "free"));
-  EXPECT_EQ(testing::ReadFileBytes(folder / "free"), "PK saved");
+  EXPECT_EQ(test_support::ReadFileBytes(folder / "free"), "PK saved");
   EXPECT_FALSE(PathExists(folder / "saved"));
 }
 

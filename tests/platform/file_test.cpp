@@ -18,9 +18,9 @@
 namespace wexolt::platform {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::ScratchFolder;
-using testing::WriteFileBytes;
+using test_support::ReadFileBytes;
+using test_support::ScratchFolder;
+using test_support::WriteFileBytes;
 
 std::string ReadAll(File& file, std::size_t window) {
   std::string all;

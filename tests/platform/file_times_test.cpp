@@ -18,9 +18,9 @@
 namespace wexolt::platform {
 namespace {
 
-using testing::ScopedTimeZone;
-using testing::ScratchFolder;
-using testing::WriteFileBytes;
+using test_support::ScopedTimeZone;
+using test_support::ScratchFolder;
+using test_support::WriteFileBytes;
 
 // Sets a path's access and modification times apart, without following a link.
 void SetTimes(const std::string& path, std::int64_t accessed, std::int64_t modified) {

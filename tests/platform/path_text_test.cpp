@@ -17,7 +17,7 @@ struct PathCase {
 
 void PrintTo(const PathCase& c, std::ostream* out) { *out << '"' << c.path << '"'; }
 
-class PathTextSplit : public ::testing::TestWithParam<PathCase> {};
+class PathTextSplit : public testing::TestWithParam<PathCase> {};
 
 TEST_P(PathTextSplit, SplitsAtTheLastSeparatorAndDot) {
   const PathCase& c = GetParam();
@@ -28,7 +28,7 @@ TEST_P(PathTextSplit, SplitsAtTheLastSeparatorAndDot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, PathTextSplit,
-    ::testing::Values(
+    testing::Values(
         PathCase{"/out/run/report.doc", "report.doc", "/out/run", ".doc"},
         PathCase{"report.doc", "report.doc", "", ".doc"},
         PathCase{"/out/run/", "", "/out/run", "/out/run/"},

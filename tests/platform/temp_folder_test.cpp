@@ -13,8 +13,8 @@
 namespace wexolt::platform {
 namespace {
 
-using testing::ScratchFolder;
-using testing::WriteFileBytes;
+using test_support::ScratchFolder;
+using test_support::WriteFileBytes;
 
 // Points TMPDIR elsewhere for one test and puts it back afterwards.
 class ScopedTmpDir {

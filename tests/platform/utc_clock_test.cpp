@@ -38,7 +38,7 @@ auto Chronological(const UtcDateTime& t) {
 
 // A local time zone far from UTC (five and a half hours ahead, no database needed), so that a
 // conversion to local time instead of UTC shows in the results.
-class UtcClockTest : public ::testing::Test {
+class UtcClockTest : public testing::Test {
  protected:
   void SetUp() override {
     if (const char* zone = std::getenv("TZ")) savedZone_ = zone;

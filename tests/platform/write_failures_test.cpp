@@ -12,8 +12,8 @@
 namespace wexolt::platform {
 namespace {
 
-using testing::ScratchFolder;
-using testing::WriteFault;
+using test_support::ScratchFolder;
+using test_support::WriteFault;
 
 TEST(WriteFailureWatch, AFailedWriteIsSeenAndOnlyLackOfRoomCountsAsAFullDisk) {
   const struct {

@@ -16,9 +16,9 @@
 namespace wexolt {
 namespace {
 
-using testing::EntryNames;
-using testing::ScratchFolder;
-using testing::WriteFileBytes;
+using test_support::EntryNames;
+using test_support::ScratchFolder;
+using test_support::WriteFileBytes;
 
 // A clock stopped at one moment, counting how often it is read.
 class FixedClock final : public platform::UtcClock {
@@ -80,7 +80,7 @@ TEST(DateText, TheSystemClockGivesTheUtcDate) {
            std::to_string(fields.tm_year + 1900);
   };
   for (const char* zoneName : {"XXX-14", "YYY+12"}) {
-    testing::ScopedTimeZone zone(zoneName);
+    test_support::ScopedTimeZone zone(zoneName);
     const std::string before = utcText();
     const std::string text = GetDateText();
     const std::string after = utcText();

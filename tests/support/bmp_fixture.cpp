@@ -1,6 +1,6 @@
 #include "support/bmp_fixture.h"
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 Rgb BmpPixelAt(int x, int y) {
   return {static_cast<std::uint8_t>(30 * x), static_cast<std::uint8_t>(60 * y), 200};
@@ -68,4 +68,4 @@ std::string MakePaletteBmp(int width, int height, int bitsPerPixel, int compress
   return bytes + data;
 }
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 struct Rgb {
   std::uint8_t r, g, b;
@@ -25,4 +25,4 @@ std::string MakeBmp(int width, int height, Rgb (*pixelAt)(int x, int y) = BmpPix
 std::string MakePaletteBmp(int width, int height, int bitsPerPixel, int compression, int colours,
                            const std::string& data);
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

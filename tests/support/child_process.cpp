@@ -10,7 +10,7 @@
 
 extern char** environ;
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 int RunChildProcess(std::vector<std::string> words, const std::string& outputPath,
                     const std::string& errorPath) {
@@ -57,4 +57,4 @@ int WaitForChildProcess(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

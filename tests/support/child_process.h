@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 // Runs a program (its path first, then its arguments) with no input and its output and errors
 // going to the given files; waits for it. The exit status, or -1 when it could not be started or
@@ -19,4 +19,4 @@ pid_t StartChildProcess(std::vector<std::string> words, const std::string& outpu
                         const std::string& errorPath);
 int WaitForChildProcess(pid_t child);
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

@@ -8,7 +8,7 @@
 #include "platform/little_endian.h"
 #include "platform/compound_storage/compound_file_layout.h"
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 namespace {
 
@@ -129,4 +129,4 @@ std::string CompoundFileBuilder::PaddedSector(std::int32_t sector) const {
   return copied;
 }
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

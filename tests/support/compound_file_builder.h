@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 // A compound file with 512-byte sectors, made byte by byte: a header, then sector n at offset
 // (n + 1) * 512. The header starts out plausible (signature, version 3, 512-byte sectors) with an
@@ -54,4 +54,4 @@ class CompoundFileBuilder {
   std::string bytes_;
 };
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

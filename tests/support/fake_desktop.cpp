@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 using platform::kNoProcess;
 using platform::kNoWindow;
@@ -121,4 +121,4 @@ const FakeDesktop::Process* FakeDesktop::FindProcess(ProcessId process) const {
   return FindIn(processes_, process, [](const Process& each) { return each.id; });
 }
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

@@ -6,7 +6,7 @@
 
 #include "platform/desktop/desktop.h"
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 // How a scripted process behaves when the code under test tries to end it.
 struct FakeProcessOptions {
@@ -84,4 +84,4 @@ class FakeDesktop final : public platform::Desktop {
   std::vector<platform::WindowHandle> hidden_;
 };
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

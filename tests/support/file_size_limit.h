@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 // Lets files of this process grow to a given size only, for as long as the object lives; a longer
 // write fails as it would on a full disk.
@@ -32,4 +32,4 @@ class FileSizeLimit {
   bool active_ = false;
 };
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

@@ -7,7 +7,7 @@
 #include "support/python_tool.h"
 #include "support/scratch_folder.h"
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 namespace {
 
@@ -86,4 +86,4 @@ IndependentReading ReadWithIndependentReader(const std::string& path) {
   return reading;
 }
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

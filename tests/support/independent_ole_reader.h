@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 // One stream as an independent compound-file reader saw it.
 struct IndependentStream {
@@ -29,4 +29,4 @@ struct IndependentReading {
 // every defect, through a folder of its own that is removed afterwards.
 IndependentReading ReadWithIndependentReader(const std::string& path);
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

@@ -8,7 +8,7 @@
 #include "support/python_tool.h"
 #include "support/scratch_folder.h"
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 namespace {
 
@@ -126,4 +126,4 @@ IndependentZipReading ReadZipWithIndependentReader(const std::string& path) {
   return reading;
 }
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 // One entry as an independent zip reader saw it: its central record, what its local header
 // holds, and its data.
@@ -46,4 +46,4 @@ struct IndependentZipReading {
 // through a folder of its own that is removed afterwards.
 IndependentZipReading ReadZipWithIndependentReader(const std::string& path);
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

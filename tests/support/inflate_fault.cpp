@@ -6,7 +6,7 @@
 extern "C" int __real_inflateInit2_(z_streamp stream, int windowBits, const char* version,
                                     int streamSize);
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 namespace {
 
 thread_local bool inflateInitFails = false;
@@ -17,11 +17,11 @@ InflateInitFault::InflateInitFault() { inflateInitFails = true; }
 
 InflateInitFault::~InflateInitFault() { inflateInitFails = false; }
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support
 
 extern "C" int __wrap_inflateInit2_(z_streamp stream, int windowBits, const char* version,
                                     int streamSize) {
-  if (wexolt::testing::inflateInitFails) {
+  if (wexolt::test_support::inflateInitFails) {
     return Z_MEM_ERROR;
   }
   return __real_inflateInit2_(stream, windowBits, version, streamSize);

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 // Makes every inflate stream set up on this thread while the object lives fail to start, as zlib's
 // set-up does when memory runs out. Only in test programs linked with wexolt_inflate_fault, whose
@@ -13,4 +13,4 @@ class InflateInitFault {
   InflateInitFault& operator=(const InflateInitFault&) = delete;
 };
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

@@ -9,7 +9,7 @@
 #include "platform/file_system.h"
 #include "support/scratch_folder.h"
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 namespace fs = std::filesystem;
 
@@ -40,4 +40,4 @@ std::vector<std::string> EntryNames(const std::string& folder) {
   return names;
 }
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

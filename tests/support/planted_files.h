@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 // Writes a file with the given bytes, creating the folders above it.
 void Plant(const std::string& path, std::string_view bytes);
@@ -17,4 +17,4 @@ bool Exists(const std::string& path);
 // The names of everything directly in a folder, in name order; none when it cannot be read.
 std::vector<std::string> EntryNames(const std::string& folder);
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

@@ -5,7 +5,7 @@
 
 #include <zlib.h>
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 namespace {
 
@@ -74,4 +74,4 @@ std::string MakePng(int width, int height, Rgb (*pixelAt)(int x, int y),
   return png;
 }
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

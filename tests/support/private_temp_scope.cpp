@@ -4,7 +4,7 @@
 
 #include "platform/temp_folder.h"
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 PrivateTempScope::PrivateTempScope() {
   if (const char* previous = std::getenv("TMPDIR"); previous != nullptr) {
@@ -23,4 +23,4 @@ PrivateTempScope::~PrivateTempScope() {
 
 std::string PrivateTempScope::PrivateFolder() const { return platform::GetPrivateTempFolder(); }
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

@@ -5,7 +5,7 @@
 
 #include "support/scratch_folder.h"
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 // Points TMPDIR at a fresh folder of this test for as long as the object lives, so that the
 // program's private temporary folder, and the fixed scratch names inside it, belong to this test
@@ -25,4 +25,4 @@ class PrivateTempScope {
   std::optional<std::string> previous_;
 };
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

@@ -4,7 +4,7 @@
 
 #include "support/child_process.h"
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 int RunPythonTool(const std::string& script, const std::vector<std::string>& arguments,
                   const std::string& outputPath, const std::string& errorPath) {
@@ -14,4 +14,4 @@ int RunPythonTool(const std::string& script, const std::vector<std::string>& arg
   return RunChildProcess(std::move(words), outputPath, errorPath);
 }
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 // Runs one of the test tools (tests/tools) on the system's own Python, isolated from the user's
 // site and variables, with its output and errors going to the given files. The exit status, or
@@ -11,4 +11,4 @@ namespace wexolt::testing {
 int RunPythonTool(const std::string& script, const std::vector<std::string>& arguments,
                   const std::string& outputPath, const std::string& errorPath);
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

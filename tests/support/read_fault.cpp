@@ -9,7 +9,7 @@
 // The system's read, as the linker's --wrap=read hands it to the wrapper.
 extern "C" ssize_t __real_read(int descriptor, void* buffer, std::size_t count);
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 namespace {
 
 // What this thread may still read while a fault is armed.
@@ -21,10 +21,10 @@ ReadFault::ReadFault(std::size_t bytes) { readLeft = bytes; }
 
 ReadFault::~ReadFault() { readLeft.reset(); }
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support
 
 extern "C" ssize_t __wrap_read(int descriptor, void* buffer, std::size_t count) {
-  using wexolt::testing::readLeft;
+  using wexolt::test_support::readLeft;
   if (!readLeft) {
     return __real_read(descriptor, buffer, count);
   }

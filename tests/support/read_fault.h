@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 // Makes reads fail part way through, as on a failing disk, for as long as the object lives: the
 // reads of this thread get the first `bytes` bytes between them, then fail with an I/O error.
@@ -16,4 +16,4 @@ class ReadFault {
   ReadFault& operator=(const ReadFault&) = delete;
 };
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

@@ -1,6 +1,6 @@
 #include "support/recording_reports.h"
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 std::vector<int> RecordingProgressBar::Positions() const {
   std::vector<int> positions;
@@ -12,4 +12,4 @@ std::vector<int> RecordingProgressBar::Positions() const {
   return positions;
 }
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

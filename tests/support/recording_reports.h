@@ -6,7 +6,7 @@
 
 #include "platform/automation/report_windows.h"
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 // A status window that keeps every text it was given, in order.
 class RecordingStatusWindow final : public platform::StatusWindow {
@@ -41,4 +41,4 @@ class RecordingProgressBar final : public platform::ProgressBar {
   std::vector<Call> calls_;
 };
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

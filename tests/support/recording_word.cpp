@@ -11,7 +11,7 @@
 #include "platform/automation/automation_registry.h"
 #include "platform/automation/dispatch.h"
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 using platform::Argument;
 using platform::AutomationError;
@@ -358,4 +358,4 @@ bool RecordingWord::AnyWindowOpen() const {
   return platform::SystemDesktop().FindTopLevelWindow("OpusApp", {}) != platform::kNoWindow;
 }
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

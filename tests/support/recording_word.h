@@ -8,7 +8,7 @@
 
 #include "platform/desktop/desktop.h"
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 // What the scripted word processor does. Every field can be changed between calls.
 struct WordScript {
@@ -85,4 +85,4 @@ class RecordingWord {
   std::shared_ptr<State> state_;
 };
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

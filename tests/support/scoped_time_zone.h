@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 // Sets the local time zone for one test and puts the previous one back. Only the variable is
 // set: the code under test must follow TZ as it is now, not a zone the C library read earlier.
@@ -32,4 +32,4 @@ class ScopedTimeZone {
   std::optional<std::string> previous_;
 };
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

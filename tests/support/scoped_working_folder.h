@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 // Runs a test body in another working folder and goes back to the previous one afterwards, so
 // that a test can show that nothing lands relative to the working folder.
@@ -21,4 +21,4 @@ class ScopedWorkingFolder {
   std::filesystem::path previous_;
 };
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <system_error>
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 namespace fs = std::filesystem;
 
@@ -57,4 +57,4 @@ std::string ReadFileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 // A fresh, empty folder for one test, removed with everything in it when the object goes.
 // Built on std::filesystem so that the code under test never cleans up after its own tests.
@@ -29,4 +29,4 @@ void WriteFileBytes(const std::string& path, std::string_view bytes);
 // The whole content of a file; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

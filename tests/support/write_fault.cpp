@@ -18,7 +18,7 @@ extern "C" ssize_t __real_pwrite(int descriptor, const void* buffer, std::size_t
 extern "C" ssize_t __real_pwrite64(int descriptor, const void* buffer, std::size_t count,
                                    off64_t offset);
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 namespace {
 
 struct Room {
@@ -67,10 +67,10 @@ std::size_t WriteFault::Taken() const { return room_ - room->left; }
 
 WriteFault::~WriteFault() { room.reset(); }
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support
 
 extern "C" ssize_t __wrap_write(int descriptor, const void* buffer, std::size_t count) {
-  using namespace wexolt::testing;
+  using namespace wexolt::test_support;
   if (!room || !OnFaultyDisk(descriptor)) {
     return __real_write(descriptor, buffer, count);
   }
@@ -89,7 +89,7 @@ namespace {
 template <typename Offset, typename Call>
 ssize_t PositionedWrite(Call call, int descriptor, const void* buffer, std::size_t count,
                         Offset offset) {
-  using namespace wexolt::testing;
+  using namespace wexolt::test_support;
   if (!room || !OnFaultyDisk(descriptor)) {
     return call(descriptor, buffer, count, offset);
   }

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 // Makes writes fail once a given number of bytes went out, as on a disk that fills: the writes
 // and positioned writes of this thread share `room` bytes between them, a write that reaches past
@@ -25,4 +25,4 @@ class WriteFault {
   std::size_t room_;
 };
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

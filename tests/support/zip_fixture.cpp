@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 namespace {
 
@@ -256,4 +256,4 @@ bool WriteWithMinizip(const std::string& path,
   return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

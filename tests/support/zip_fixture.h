@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 
 // Raw deflate data of the bytes: no zlib header, no trailer.
 std::string RawDeflate(std::string_view bytes, int level = 6);
@@ -108,4 +108,4 @@ class ZipFixture {
 bool WriteWithMinizip(const std::string& path,
                       const std::vector<std::pair<std::string, std::string>>& files);
 
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support

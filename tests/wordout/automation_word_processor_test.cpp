@@ -17,20 +17,20 @@
 namespace wexolt {
 namespace {
 
-using testing::PrivateTempScope;
+using test_support::PrivateTempScope;
 
 // The engines end the word processor when they go.
 
 TEST(DocRepairLifetime, TheEndRemovesTheScratchFolderAndEndsWord) {
-  testing::PrivateTempScope temp;
-  testing::RecordingWord word;
+  test_support::PrivateTempScope temp;
+  test_support::RecordingWord word;
   std::string scratch;
   {
     CDocRepair repair(SystemWordProcessor());
     scratch = GetDocScratchFolder();
-    testing::WriteFileBytes(scratch + "{GUID}.doc", "rebuilt");
+    test_support::WriteFileBytes(scratch + "{GUID}.doc", "rebuilt");
     ASSERT_TRUE(platform::CreateFolder(scratch + "nested"));
-    testing::WriteFileBytes(scratch + "nested/left", "x");
+    test_support::WriteFileBytes(scratch + "nested/left", "x");
     ::chmod((scratch + "{GUID}.doc").c_str(), 0444);
     ASSERT_TRUE(repair.sourceFile.Open(scratch + "nested/left", platform::OpenMode::kRead));
     word.StartStrayInstance();
@@ -41,8 +41,8 @@ TEST(DocRepairLifetime, TheEndRemovesTheScratchFolderAndEndsWord) {
 }
 
 TEST(DocRepairLifetime, AnObjectMadeAndDestroyedAloneStillCleansUp) {
-  testing::PrivateTempScope temp;
-  testing::RecordingWord word;
+  test_support::PrivateTempScope temp;
+  test_support::RecordingWord word;
   word.StartStrayInstance();
   { CDocRepair repair(SystemWordProcessor()); }
   EXPECT_FALSE(platform::PathExists(temp.PrivateFolder() + "qiltemp"));

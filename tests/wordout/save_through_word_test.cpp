@@ -17,8 +17,8 @@
 namespace wexolt {
 namespace {
 
-using testing::RecordingWord;
-using testing::WordScript;
+using test_support::RecordingWord;
+using test_support::WordScript;
 using Calls = std::vector<std::string>;
 using Outcome = WordScript::OpenOutcome;
 
@@ -28,21 +28,21 @@ std::string OpenCall(const std::string& path, const std::string& format) {
 }
 
 // The binary engine's saves, with a word processor played by the recording server.
-class SaveDocThroughWord : public ::testing::Test {
+class SaveDocThroughWord : public testing::Test {
  protected:
   void SetUp() override {
     repair.emplace(SystemWordProcessor());
     repair->outputFolder = output.Path() + "/";
     repair->sourcePath = "/damaged/report.doc";
-    testing::WriteFileBytes(input, "\xD0\xCF damaged");
+    test_support::WriteFileBytes(input, "\xD0\xCF damaged");
   }
   void TearDown() override { repair.reset(); }
 
   std::string Output(const std::string& name) const { return output / name; }
 
-  testing::PrivateTempScope temp;
-  testing::ScratchFolder output;
-  testing::ScratchFolder inputs;
+  test_support::PrivateTempScope temp;
+  test_support::ScratchFolder output;
+  test_support::ScratchFolder inputs;
   const std::string input = inputs / "copy.doc";
   RecordingWord server;
   std::optional<CDocRepair> repair;
@@ -74,7 +74,7 @@ TEST_F(SaveDocThroughWord, SavesTheFirstUnderTheInputsNameAndNumbersTheNext) {
 
   EXPECT_EQ(repair->savedCount, 3);
   for (const char* name : {"report.doc", "RepFile1.doc", "RepFile2.doc"}) {
-    EXPECT_EQ(testing::ReadFileBytes(Output(name)), server.Script().savedBytes) << name;
+    EXPECT_EQ(test_support::ReadFileBytes(Output(name)), server.Script().savedBytes) << name;
   }
   EXPECT_EQ(server.Starts(), 3);
   EXPECT_TRUE(server.AllObjectsReleased());
@@ -151,11 +151,11 @@ TEST_F(SaveDocThroughWord, KeepsOnlyDocumentsWhoseTextIsTheInputs) {
   const std::string source = inputs / "report.doc";
   std::string sourceBytes = "The lighthouse keeper wrote about the harbour and the orchard.";
   sourceBytes.resize(1024, ' ');
-  testing::WriteFileBytes(source, sourceBytes);
+  test_support::WriteFileBytes(source, sourceBytes);
   ASSERT_TRUE(repair->sourceFile.Open(source, platform::OpenMode::kRead));
   repair->fileLength = sourceBytes.size();
   const std::string garbled = inputs / "garbled.doc";
-  testing::WriteFileBytes(garbled, "\xD0\xCF garbled");
+  test_support::WriteFileBytes(garbled, "\xD0\xCF garbled");
   server.Script().documentText = [&](const std::string& openedPath) {
     return openedPath == garbled ? std::string("T1h1e1 1l1i1g1h1t1h1o1u1s1e1 1k1e1e1p1e1r1")
                                  : std::string("The lighthouse keeper wrote about the harbour");
@@ -172,22 +172,22 @@ TEST_F(SaveDocThroughWord, KeepsOnlyDocumentsWhoseTextIsTheInputs) {
 
   EXPECT_TRUE(repair->SaveDocThroughWord(input));
   EXPECT_EQ(repair->savedCount, 1);
-  EXPECT_EQ(testing::ReadFileBytes(Output("report.doc")), server.Script().savedBytes)
+  EXPECT_EQ(test_support::ReadFileBytes(Output("report.doc")), server.Script().savedBytes)
       << "the first document kept takes the input's name";
   EXPECT_TRUE(server.AllObjectsReleased());
 }
 
 // The package engine's save, with a word processor played by the recording server.
-class SaveThroughWord : public ::testing::Test {
+class SaveThroughWord : public testing::Test {
  protected:
   void SetUp() override {
     repair.emplace(".docx", SystemWordProcessor());
-    testing::WriteFileBytes(package, "PK\x03\x04 damaged");
+    test_support::WriteFileBytes(package, "PK\x03\x04 damaged");
   }
   void TearDown() override { repair.reset(); }
 
-  testing::PrivateTempScope temp;
-  testing::ScratchFolder folder;
+  test_support::PrivateTempScope temp;
+  test_support::ScratchFolder folder;
   const std::string package = folder / "temp12swe1.docx";
   const std::string saved = folder / "report.docx";
   RecordingWord server;
@@ -208,7 +208,7 @@ TEST_F(SaveThroughWord, OpensWithRepairSavesAndAsksForTheVersion) {
             (Calls{"Application.Documents", OpenCall(package, ""),
                    "Document.SaveAs 1=BSTR:" + saved, "Document.Close 1=I2:0",
                    "Application.Quit", "Application.Version", "Application.Quit"}));
-  EXPECT_EQ(testing::ReadFileBytes(saved), server.Script().savedBytes);
+  EXPECT_EQ(test_support::ReadFileBytes(saved), server.Script().savedBytes);
   EXPECT_EQ(server.Starts(), 2);
   EXPECT_TRUE(server.AllObjectsReleased());
 }

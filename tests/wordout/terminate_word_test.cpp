@@ -11,7 +11,7 @@ namespace {
 
 using platform::ProcessId;
 using platform::WindowHandle;
-using testing::FakeDesktop;
+using test_support::FakeDesktop;
 using Terminations = std::vector<FakeDesktop::Termination>;
 
 const FakeDesktop::Search kWordSearch{"OpusApp", ""};

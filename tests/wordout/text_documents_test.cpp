@@ -22,8 +22,8 @@
 namespace wexolt {
 namespace {
 
-using testing::RecordingWord;
-using testing::WordScript;
+using test_support::RecordingWord;
+using test_support::WordScript;
 using Calls = std::vector<std::string>;
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
@@ -51,14 +51,14 @@ Calls Join(std::initializer_list<Calls> parts) {
 
 // ReadTextFileHead.
 
-class ReadTextFileHeadTest : public ::testing::Test {
+class ReadTextFileHeadTest : public testing::Test {
  protected:
   std::string Head(const std::string& bytes) {
-    testing::WriteFileBytes(path, bytes);
+    test_support::WriteFileBytes(path, bytes);
     return ReadTextFileHead(path);
   }
 
-  testing::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   const std::string path = folder / "text.txt";
 };
 
@@ -124,7 +124,7 @@ TEST_F(ReadTextFileHeadTest, GivesNothingForWhatCannotBeOpened) {
 }
 
 // The two text documents. Without a recording server nothing stands for the word processor.
-class TextDocuments : public ::testing::Test {
+class TextDocuments : public testing::Test {
  protected:
   struct Twin {
     const char* name;
@@ -137,7 +137,7 @@ class TextDocuments : public ::testing::Test {
     doc->statusWnd = &status;
     docx.emplace(".docx", SystemWordProcessor());
     docx->outputFolder = output.Path() + "/";
-    testing::WriteFileBytes(textPath, kText);
+    test_support::WriteFileBytes(textPath, kText);
   }
   void TearDown() override {
     doc.reset();
@@ -154,7 +154,7 @@ class TextDocuments : public ::testing::Test {
   // Writes a file into a sub-folder of the output folder.
   void AddOutputFile(const std::string& folder, const std::string& name) {
     platform::CreateFolder(output / folder);
-    testing::WriteFileBytes(output / (folder + "/" + name), "picture " + name);
+    test_support::WriteFileBytes(output / (folder + "/" + name), "picture " + name);
   }
 
   // The names of the plain files directly in the output folder.
@@ -174,24 +174,24 @@ class TextDocuments : public ::testing::Test {
     }
   }
 
-  testing::PrivateTempScope temp;
-  testing::ScratchFolder output;
-  testing::ScratchFolder texts;
+  test_support::PrivateTempScope temp;
+  test_support::ScratchFolder output;
+  test_support::ScratchFolder texts;
   const std::string textPath = texts / "raw.txt";
   const std::string outputName = output / "report.doc";
   const std::string textCopy = outputName + ".txt";
-  testing::RecordingStatusWindow status;
+  test_support::RecordingStatusWindow status;
   std::optional<CDocRepair> doc;
   std::optional<CDocxRepair> docx;
 };
 
 TEST_F(TextDocuments, WithoutWordTheTextIsCopiedByteForByte) {
   const std::string bytes = EveryByteText(3 * 65536 + 17);
-  testing::WriteFileBytes(textPath, bytes);
+  test_support::WriteFileBytes(textPath, bytes);
   for (const Twin& twin : Twins()) {
     EXPECT_FALSE(twin.write()) << twin.name;
     EXPECT_EQ(OutputFiles(), std::vector<std::string>{"report.doc.txt"}) << twin.name;
-    EXPECT_TRUE(testing::ReadFileBytes(textCopy) == bytes) << twin.name;
+    EXPECT_TRUE(test_support::ReadFileBytes(textCopy) == bytes) << twin.name;
     RemoveOutputFiles();
   }
   EXPECT_EQ(doc->savedCount, 0);
@@ -200,9 +200,9 @@ TEST_F(TextDocuments, WithoutWordTheTextIsCopiedByteForByte) {
 
 TEST_F(TextDocuments, WithoutWordAnExistingTextCopyIsKept) {
   for (const Twin& twin : Twins()) {
-    testing::WriteFileBytes(textCopy, "kept");
+    test_support::WriteFileBytes(textCopy, "kept");
     EXPECT_FALSE(twin.write()) << twin.name;
-    EXPECT_EQ(testing::ReadFileBytes(textCopy), "kept") << twin.name;
+    EXPECT_EQ(test_support::ReadFileBytes(textCopy), "kept") << twin.name;
   }
 }
 
@@ -247,7 +247,7 @@ TEST_F(TextDocumentsThroughWord, BinaryPathSavesPicturesAndTextAndCountsTheSave)
   EXPECT_EQ(doc->savedCount, 3);
   EXPECT_EQ(status.Texts(), std::vector<std::string>{"Writing text to file..."});
   EXPECT_EQ(OutputFiles(), std::vector<std::string>{"report.doc"});
-  EXPECT_EQ(testing::ReadFileBytes(outputName), server.Script().savedBytes);
+  EXPECT_EQ(test_support::ReadFileBytes(outputName), server.Script().savedBytes);
   EXPECT_TRUE(server.AllObjectsReleased());
   EXPECT_TRUE(server.AnyWindowOpen()) << "the binary path ends no word processor afterwards";
 }
@@ -269,7 +269,7 @@ TEST_F(TextDocumentsThroughWord, PackagePathSavesPicturesAndTextThenEndsWord) {
                   SaveAndClose(),
                   {"Application.Quit", "Process ended"}}));
   EXPECT_EQ(OutputFiles(), std::vector<std::string>{"report.doc"});
-  EXPECT_EQ(testing::ReadFileBytes(outputName), server.Script().savedBytes);
+  EXPECT_EQ(test_support::ReadFileBytes(outputName), server.Script().savedBytes);
   EXPECT_TRUE(server.AllObjectsReleased());
   EXPECT_FALSE(server.AnyWindowOpen());
 }
@@ -303,7 +303,7 @@ TEST_F(TextDocumentsThroughWord, ARefusedPicture) {
   EXPECT_EQ(server.Calls(),
             Join({kOpen, {Picture("pictures", "a.png"), Picture("pictures", "b.png")}}));
   EXPECT_EQ(OutputFiles(), std::vector<std::string>{"report.doc.txt"});
-  EXPECT_EQ(testing::ReadFileBytes(textCopy), kText);
+  EXPECT_EQ(test_support::ReadFileBytes(textCopy), kText);
   EXPECT_EQ(doc->savedCount, 0);
   EXPECT_TRUE(server.AllObjectsReleased());
   RemoveOutputFiles();
@@ -339,7 +339,7 @@ TEST_F(TextDocumentsThroughWord, BinaryPathSetsTheTextHeadWhenTheFileIsRefused) 
   };
   server.Script().insertFileRaises = true;
   for (const Case& c : cases) {
-    testing::WriteFileBytes(textPath, c.bytes);
+    test_support::WriteFileBytes(textPath, c.bytes);
     server.ClearCalls();
     doc->savedCount = 0;
 
@@ -366,7 +366,7 @@ TEST_F(TextDocumentsThroughWord, PackagePathLeavesTheTextWhenTheFileIsRefused) {
 
   EXPECT_EQ(server.Calls(), Join({kOpen, {"Application.Selection", InsertFile()}}));
   EXPECT_EQ(OutputFiles(), std::vector<std::string>{"report.doc.txt"});
-  EXPECT_EQ(testing::ReadFileBytes(textCopy), kText);
+  EXPECT_EQ(test_support::ReadFileBytes(textCopy), kText);
   EXPECT_TRUE(server.AllObjectsReleased());
   EXPECT_TRUE(server.AnyWindowOpen()) << "left for the next end of the word processor";
 }
@@ -506,7 +506,7 @@ TEST_F(TextDocumentsThroughWord, FailingCallsLeaveTheTextCopy) {
 
       EXPECT_TRUE(twin.write()) << c.what << ", " << twin.name;
 
-      EXPECT_EQ(testing::ReadFileBytes(textCopy), kText) << c.what << ", " << twin.name;
+      EXPECT_EQ(test_support::ReadFileBytes(textCopy), kText) << c.what << ", " << twin.name;
       EXPECT_EQ(platform::PathExists(outputName), c.documentStays) << c.what << ", " << twin.name;
       if (twin.name == std::string("binary")) {
         EXPECT_EQ(doc->savedCount, c.savedCount) << c.what;
@@ -540,20 +540,20 @@ TEST_F(TextDocumentsThroughWord, PackagePathGivesAZipPackageItsX) {
     const std::string kept = c.renamed ? outputName + "x" : outputName;
     EXPECT_EQ(OutputFiles(), std::vector<std::string>{platform::GetFileNameFromPath(kept)})
         << c.what;
-    EXPECT_EQ(testing::ReadFileBytes(kept), c.savedBytes) << c.what;
+    EXPECT_EQ(test_support::ReadFileBytes(kept), c.savedBytes) << c.what;
     RemoveOutputFiles();
   }
 }
 
 TEST_F(TextDocumentsThroughWord, PackagePathNeverRenamesOverAFile) {
-  testing::WriteFileBytes(outputName + "x", "an earlier package");
+  test_support::WriteFileBytes(outputName + "x", "an earlier package");
   server.Script().savedBytes = "PK\x03\x04 new";
 
   EXPECT_TRUE(WritePackage());
 
-  EXPECT_EQ(testing::ReadFileBytes(outputName + "x"), "an earlier package");
-  EXPECT_EQ(testing::ReadFileBytes(outputName), "PK\x03\x04 new");
-  EXPECT_EQ(testing::ReadFileBytes(textCopy), kText);
+  EXPECT_EQ(test_support::ReadFileBytes(outputName + "x"), "an earlier package");
+  EXPECT_EQ(test_support::ReadFileBytes(outputName), "PK\x03\x04 new");
+  EXPECT_EQ(test_support::ReadFileBytes(textCopy), kText);
 }
 
 }  // namespace

@@ -11,10 +11,10 @@
 namespace wexolt {
 namespace {
 
-using testing::RecordingWord;
+using test_support::RecordingWord;
 using Calls = std::vector<std::string>;
 
-class WordPresence : public ::testing::Test {
+class WordPresence : public testing::Test {
  protected:
   void SetUp() override { platform::InitializeAutomationForThread(); }
 };

@@ -18,10 +18,10 @@ using platform::word_members::document::kSaveAsFileNamePosition;
 using platform::word_members::documents::kOpenAndRepairPosition;
 using platform::word_members::documents::kOpenFileNamePosition;
 using platform::word_members::documents::kOpenFormatPosition;
-using testing::RecordingWord;
+using test_support::RecordingWord;
 using Calls = std::vector<std::string>;
 
-class WordWrappers : public ::testing::Test {
+class WordWrappers : public testing::Test {
  protected:
   void SetUp() override {
     platform::InitializeAutomationForThread();
@@ -36,7 +36,7 @@ class WordWrappers : public ::testing::Test {
 // Every call of the object model, made through the wrappers, reaches the server with the
 // identifier, kind, types and positions the server checks; the log shows the values.
 TEST_F(WordWrappers, ReachTheServerWithTheirIdentifiersKindsAndArguments) {
-  testing::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   const std::string saved = folder / "saved.doc";
 
   word.SetVisible(false);
@@ -88,7 +88,7 @@ TEST_F(WordWrappers, ReachTheServerWithTheirIdentifiersKindsAndArguments) {
                    "Range.Font",
                    "Font.Name=BSTR:Times New Roman",
                    "Application.Quit"}));
-  EXPECT_EQ(testing::ReadFileBytes(saved), server.Script().savedBytes);
+  EXPECT_EQ(test_support::ReadFileBytes(saved), server.Script().savedBytes);
 }
 
 TEST_F(WordWrappers, EmptyWrappersDoNothingAndRaiseNothing) {
@@ -110,7 +110,7 @@ TEST_F(WordWrappers, EmptyWrappersDoNothingAndRaiseNothing) {
 }
 
 TEST_F(WordWrappers, AFailingCallRaisesTheAutomationError) {
-  server.Script().open = testing::WordScript::OpenOutcome::kRaises;
+  server.Script().open = test_support::WordScript::OpenOutcome::kRaises;
   CWordDocuments documents = word.GetDocuments();
   EXPECT_THROW(documents.Open(OmittedArguments<16>()), platform::AutomationError);
   server.Script().quitRaises = true;

@@ -206,8 +206,8 @@ std::string CDocRepair::ExtractChain(std::int32_t startSector, std::uint64_t max
   };
 
   const std::size_t sectorCount = static_cast<std::size_t>(fileCap / kSectorSize);
-  if (chainSectors.size() != sectorCount) {
-    chainSectors.assign(sectorCount, false);
+  if (chainSectors_.size() != sectorCount) {
+    chainSectors_.assign(sectorCount, false);
   }
   std::vector<std::size_t> met;
   std::optional<std::uint64_t> lastWritten;
@@ -219,10 +219,10 @@ std::string CDocRepair::ExtractChain(std::int32_t startSector, std::uint64_t max
     const std::uint64_t offset = SectorOffset(current);
     const auto index = static_cast<std::size_t>(current);
     // A sector met before closes a loop.
-    if (offset >= fileLength || chainSectors[index]) {
+    if (offset >= fileLength || chainSectors_[index]) {
       break;
     }
-    chainSectors[index] = true;
+    chainSectors_[index] = true;
     met.push_back(index);
     // A sector cut by the end of the file is completed with zeros.
     sourceFile.ReadAt(offset, sector.data(), sector.size());
@@ -242,7 +242,7 @@ std::string CDocRepair::ExtractChain(std::int32_t startSector, std::uint64_t max
   }
 
   for (const std::size_t index : met) {
-    chainSectors[index] = false;
+    chainSectors_[index] = false;
   }
 
   // A chain that did not end on its end mark is broken: everything after it may still belong to it.

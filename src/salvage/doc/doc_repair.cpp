@@ -19,14 +19,14 @@ std::string DocScratchFolderIn(std::string_view tempFolder) {
 }
 
 CDocRepair::CDocRepair(WordProcessor& word)
-    : wordProcessor(word), scratchFolder(DocScratchFolderIn(platform::GetPrivateTempFolder())) {
+    : wordProcessor_(word), scratchFolder_(DocScratchFolderIn(platform::GetPrivateTempFolder())) {
   platform::InitializeAutomationForThread();
 }
 
 CDocRepair::~CDocRepair() {
   sourceFile.Close();
-  wordProcessor.EndProcesses();
-  DeleteFolderTree(scratchFolder);
+  wordProcessor_.EndProcesses();
+  DeleteFolderTree(scratchFolder_);
 }
 
 bool CDocRepair::SaveDocThroughWord(std::string_view docPath) {
@@ -34,7 +34,7 @@ bool CDocRepair::SaveDocThroughWord(std::string_view docPath) {
   const auto holdsInputText = [this](std::string_view text) {
     return SharesWordsWithRawText(text, sourceFile, fileLength);
   };
-  return wordProcessor.SaveDocument(
+  return wordProcessor_.SaveDocument(
       docPath, MakeRepairedDocName(outputFolder, sourcePath, savedCount), &savedCount,
       holdsInputText);
 }
@@ -43,28 +43,28 @@ bool CDocRepair::WriteDocTextDocument(std::string_view outputName, std::string_v
   if (statusWnd != nullptr) {
     statusWnd->SetText("Writing text to file...");
   }
-  return wordProcessor.WriteDocTextDocument(
+  return wordProcessor_.WriteDocTextDocument(
       outputName, textPath, PictureFolderOf(outputFolder, kDocPictureFolder), &savedCount);
 }
 
 std::string CDocRepair::NewScratchPath(std::string_view suffix) {
-  if (scratchFolder.empty()) {
+  if (scratchFolder_.empty()) {
     return {};
   }
   // Every engine object removes the folder when it goes, so another one may have taken it since
   // the last name.
-  platform::CreateFolder(scratchFolder);
-  return scratchFolder + platform::MakeGuidName() + std::string(suffix);
+  platform::CreateFolder(scratchFolder_);
+  return scratchFolder_ + platform::MakeGuidName() + std::string(suffix);
 }
 
 std::uint64_t CDocRepair::ScratchBytesLeft() const {
   const std::uint64_t budget = platform::WriteBudgetFor(fileLength);
-  return scratchWritten >= budget ? 0 : budget - scratchWritten;
+  return scratchWritten_ >= budget ? 0 : budget - scratchWritten_;
 }
 
 std::uint64_t CDocRepair::TakeScratchBytes(std::uint64_t count) {
   const std::uint64_t granted = std::min(count, ScratchBytesLeft());
-  scratchWritten += granted;
+  scratchWritten_ += granted;
   if (granted < count) {
     ReportScratchCut();
   }
@@ -76,15 +76,15 @@ bool CDocRepair::ReserveScratchBytes(std::uint64_t count) {
     ReportScratchCut();
     return false;
   }
-  scratchWritten += count;
+  scratchWritten_ += count;
   return true;
 }
 
 void CDocRepair::ReportScratchCut() {
-  if (scratchCut) {
+  if (scratchCut_) {
     return;
   }
-  scratchCut = true;
+  scratchCut_ = true;
   if (statusWnd != nullptr) {
     statusWnd->SetText(kScratchCutText);
   }

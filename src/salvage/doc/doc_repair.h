@@ -106,11 +106,6 @@ class CDocRepair {
   // Sets the status text of a cut, once per engine object.
   void ReportScratchCut();
 
-  // The word processor the saves and text documents go through.
-  WordProcessor& wordProcessor;
-  // "qiltemp/" in the private temporary folder, with its trailing separator, as it was when the
-  // object was made; empty when there was no private temporary folder.
-  const std::string scratchFolder;
   // The input, opened read-only by the repair routine.
   platform::File sourceFile;
   // Last error of the engine; never shown.
@@ -131,14 +126,20 @@ class CDocRepair {
   std::string sourcePath;
   std::int32_t firstDirSector = 0;
 
+ private:
+  // The word processor the saves and text documents go through.
+  WordProcessor& wordProcessor_;
+  // "qiltemp/" in the private temporary folder, with its trailing separator, as it was when the
+  // object was made; empty when there was no private temporary folder.
+  const std::string scratchFolder_;
   // Bytes written into the scratch folder so far, counted against the scratch budget.
-  std::uint64_t scratchWritten = 0;
-  bool scratchCut = false;
+  std::uint64_t scratchWritten_ = 0;
+  bool scratchCut_ = false;
   // The starts of every rebuild made so far.
-  std::set<StreamStarts> rebuiltStarts;
+  std::set<StreamStarts> rebuiltStarts_;
   // The sectors met by the chain walk under way, one flag per sector of the input; every walk
   // clears what it set, so that a walk costs what its chain holds, not what the file holds.
-  std::vector<bool> chainSectors;
+  std::vector<bool> chainSectors_;
 };
 
 // The scratch folder's path in the temporary folder, without making it; empty when that is.

@@ -52,7 +52,7 @@ bool CDocRepair::RebuildFromStarts(
   }
   // The same starts copy the same chains into the same blank document: that rebuild was made
   // already, and its save came to nothing, or the search would have ended there.
-  if (!rebuiltStarts.insert(starts).second) {
+  if (!rebuiltStarts_.insert(starts).second) {
     return false;
   }
   if (ScratchBytesLeft() < kRebuildScratchOverhead) {

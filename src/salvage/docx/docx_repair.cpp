@@ -39,15 +39,15 @@ CHandleHolder::~CHandleHolder() { handle.Close(); }
 
 CDocxRepair::CDocxRepair(std::string extensionText, WordProcessor& word)
     : extension(std::move(extensionText)),
-      wordProcessor(word),
-      scratch(platform::GetPrivateTempFolder(), extension) {
-  ClearPackageScratch(scratch);
+      wordProcessor_(word),
+      scratch_(platform::GetPrivateTempFolder(), extension) {
+  ClearPackageScratch(scratch_);
   platform::InitializeAutomationForThread();
 }
 
 CDocxRepair::~CDocxRepair() {
-  ClearPackageScratch(scratch);
-  wordProcessor.EndProcesses();
+  ClearPackageScratch(scratch_);
+  wordProcessor_.EndProcesses();
 }
 
 void CDocxRepair::ShowStatusText(std::string_view text) {
@@ -57,11 +57,11 @@ void CDocxRepair::ShowStatusText(std::string_view text) {
 }
 
 bool CDocxRepair::SaveThroughWord(std::string_view openPath, std::string_view savePath) {
-  return wordProcessor.SavePackage(openPath, savePath, &wordNotStarted);
+  return wordProcessor_.SavePackage(openPath, savePath, &wordNotStarted_);
 }
 
 bool CDocxRepair::WriteTextDocument(std::string_view outputName, std::string_view textPath) {
-  return wordProcessor.WritePackageTextDocument(
+  return wordProcessor_.WritePackageTextDocument(
       outputName, textPath, PictureFolderOf(outputFolder, kPackagePictureFolder));
 }
 

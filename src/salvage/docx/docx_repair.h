@@ -96,8 +96,6 @@ class CDocxRepair {
 
   // The read handle on the damaged package; closed last, when the object goes.
   CHandleHolder sourceHandle;
-  // The package's size as it was opened; asked of the system once rather than for every entry.
-  std::uint64_t sourceLength = 0;
   // File offsets of the zip local-header signatures found in the block of the package scanned
   // last, in file order.
   std::vector<std::int64_t> localHeaderOffsets;
@@ -107,26 +105,30 @@ class CDocxRepair {
   platform::ProgressBar* progressWnd = nullptr;
   // The input's extension, dot included, such as ".docx".
   std::string extension;
-  // The word processor the saves and the text document go through.
-  WordProcessor& wordProcessor;
-  // The scratch names, as they were when the object was made.
-  const PackageScratch scratch;
-  // Whether the last save through the word processor found none that could be started.
-  bool wordNotStarted = false;
   // The per-file output folder as the repair routine received it.
   std::string outputFolder;
+
+ private:
+  // The package's size as it was opened; asked of the system once rather than for every entry.
+  std::uint64_t sourceLength_ = 0;
+  // The word processor the saves and the text document go through.
+  WordProcessor& wordProcessor_;
+  // The scratch names, as they were when the object was made.
+  const PackageScratch scratch_;
+  // Whether the last save through the word processor found none that could be started.
+  bool wordNotStarted_ = false;
   // What the carved entries may still write, and whether one was cut short.
-  EntryBudget entryBudget;
+  EntryBudget entryBudget_;
   // The folders made below the scratch folder for the carved entries.
-  EntryFolders entryFolders{entryBudget};
+  EntryFolders entryFolders_{entryBudget_};
   // The block being scanned, with the bytes of a header that starts near its end, its offset in
   // the source and the number of bytes it holds.
-  std::vector<std::uint8_t> scanBlock;
-  std::uint64_t scanBlockOffset = 0;
-  std::size_t scanBlockHeld = 0;
+  std::vector<std::uint8_t> scanBlock_;
+  std::uint64_t scanBlockOffset_ = 0;
+  std::size_t scanBlockHeld_ = 0;
   // The windows an entry is read through and written with, kept from one entry to the next.
-  std::vector<std::uint8_t> entryWindow = std::vector<std::uint8_t>(platform::kStreamWindow);
-  EntryDataWriter entryWriter;
+  std::vector<std::uint8_t> entryWindow_ = std::vector<std::uint8_t>(platform::kStreamWindow);
+  EntryDataWriter entryWriter_;
 };
 
 // Makes the file writable, then removes it when asked; failures are ignored. Returns the path.

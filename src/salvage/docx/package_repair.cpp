@@ -68,24 +68,24 @@ void MovePictures(std::string_view packageFolder, std::string_view outputFolder)
 bool CDocxRepair::RepairPackage(std::string_view sourcePath, std::string_view outputFolderArgument,
                                 platform::StatusWindow* status, platform::ProgressBar* progress) {
   outputFolder = outputFolderArgument;
-  const std::string& packageFolder = scratch.packageFolder;
+  const std::string& packageFolder = scratch_.packageFolder;
   DeleteFolderTree(packageFolder);
   const std::string output = platform::WithTrailingSeparator(outputFolderArgument);
   statusWnd = status;
   progressWnd = progress;
-  RemoveScratchPackages(scratch);
+  RemoveScratchPackages(scratch_);
   DeleteFolderTree(packageFolder);
 
   const std::string fileName = platform::GetFileNameFromPath(sourcePath);
-  const std::string& firstPackage = scratch.firstPackage;
-  const std::string& secondPackage = scratch.secondPackage;
+  const std::string& firstPackage = scratch_.firstPackage;
+  const std::string& secondPackage = scratch_.secondPackage;
 
   ShowStatusText("Opening file..");
   bool saved = false;
   // Without a private temporary folder there is nowhere to put the copy, and a copy that could
   // not be made is not worth starting the word processor for.
-  if (!scratch.tempFolder.empty()) {
-    const std::string copyPath = scratch.tempFolder + platform::MakeGuidName() + extension;
+  if (!scratch_.tempFolder.empty()) {
+    const std::string copyPath = scratch_.tempFolder + platform::MakeGuidName() + extension;
     if (platform::CopyFile(sourcePath, copyPath, true)) {
       saved = SaveThroughWord(copyPath, output + fileName);
     }
@@ -106,7 +106,7 @@ bool CDocxRepair::RepairPackage(std::string_view sourcePath, std::string_view ou
       // started for it, they are not written: deflating a large package twice would be most of
       // the time the file takes, for nothing. Its files are still made writable, as a re-zip
       // leaves them.
-      const bool packagesWanted = !saved && !wordNotStarted;
+      const bool packagesWanted = !saved && !wordNotStarted_;
       if (packagesWanted) {
         ZipFolder(packageFolder, firstPackage);
       } else {
@@ -127,11 +127,11 @@ bool CDocxRepair::RepairPackage(std::string_view sourcePath, std::string_view ou
       const bool textWhole = !textPath.empty() && !textWatch.AnyFailed() &&
                              platform::FileSizeAt(textPath) > 0;
       ShowStatusText("Making new file Done..");
-      if (entryBudget.Cut()) {
+      if (entryBudget_.Cut()) {
         ShowStatusText(kEntriesCutText);
       }
       DeleteFolderTree(packageFolder);
-      platform::RemoveFile(scratch.entryZip);
+      platform::RemoveFile(scratch_.entryZip);
 
       if (textWhole) {
         WriteTextDocument(OutputNameOrFallBack(output, fileName + "_RAW.doc", "textfile.doc"),
@@ -150,8 +150,8 @@ bool CDocxRepair::RepairPackage(std::string_view sourcePath, std::string_view ou
     }
   }
 
-  RemoveScratchPackages(scratch);
-  RemoveTextFiles(scratch);
+  RemoveScratchPackages(scratch_);
+  RemoveTextFiles(scratch_);
   DeleteFolderTree(packageFolder);
   return true;
 }

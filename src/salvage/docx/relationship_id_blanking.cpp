@@ -305,11 +305,11 @@ void ClearFirstValues(std::string_view partPath, std::string_view marker,
 }  // namespace
 
 void CDocxRepair::ClearRelationshipIds(std::string_view partPath) {
-  ClearFirstValues(partPath, kRelationshipIdMarker, scratch.rewrittenPart, progressWnd);
+  ClearFirstValues(partPath, kRelationshipIdMarker, scratch_.rewrittenPart, progressWnd);
 }
 
 void CDocxRepair::ClearEmbedIds(std::string_view partPath) {
-  ClearFirstValues(partPath, kEmbedMarker, scratch.rewrittenPart, progressWnd);
+  ClearFirstValues(partPath, kEmbedMarker, scratch_.rewrittenPart, progressWnd);
 }
 
 }  // namespace wexolt

@@ -17,7 +17,7 @@ constexpr std::uint8_t kTagStart = '<';
 }  // namespace
 
 std::string CDocxRepair::ExtractXmlText(std::string_view partPath) {
-  const std::string& outputPath = scratch.xmlText;
+  const std::string& outputPath = scratch_.xmlText;
   if (outputPath.empty()) {
     return {};
   }

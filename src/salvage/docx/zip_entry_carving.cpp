@@ -131,22 +131,22 @@ bool OpenEntryTarget(const EntryPlace& place, platform::File& target) {
 bool CDocxRepair::OpenSourceFile(std::string_view sourcePath) {
   sourceHandle.handle.Close();
   const bool opened = sourceHandle.handle.Open(sourcePath, platform::OpenMode::kRead);
-  sourceLength = opened ? sourceHandle.handle.Length() : 0;
+  sourceLength_ = opened ? sourceHandle.handle.Length() : 0;
   return opened;
 }
 
 bool CDocxRepair::SalvageZipEntries() {
   platform::File& source = sourceHandle.handle;
-  const std::uint64_t size = sourceLength;
+  const std::uint64_t size = sourceLength_;
   const std::uint64_t blocks = size / platform::kStreamWindow;
   const std::uint64_t rest = size % platform::kStreamWindow;
-  entryBudget.Reset(size);
-  entryFolders.Forget();
+  entryBudget_.Reset(size);
+  entryFolders_.Forget();
   descriptorFinder.Reset();
   // Each block's entries are extracted before the next block is scanned, so only one block's
   // offsets are ever held, and their headers are read from the block itself.
-  scanBlock.resize(platform::kStreamWindow + kHeaderWindowSize);
-  for (std::uint64_t i = 0; i <= blocks && !entryBudget.Spent() && !platform::StopSignalled();
+  scanBlock_.resize(platform::kStreamWindow + kHeaderWindowSize);
+  for (std::uint64_t i = 0; i <= blocks && !entryBudget_.Spent() && !platform::StopSignalled();
        ++i) {
     const std::uint64_t length = i < blocks ? platform::kStreamWindow : rest;
     if (length == 0) {
@@ -155,18 +155,18 @@ bool CDocxRepair::SalvageZipEntries() {
     if (i > 0 && i < blocks && progressWnd != nullptr) {
       progressWnd->SetPosition(static_cast<int>(i * kProgressScale / blocks));
     }
-    scanBlockOffset = i * platform::kStreamWindow;
-    scanBlockHeld = source.ReadAt(scanBlockOffset, scanBlock.data(), scanBlock.size());
+    scanBlockOffset_ = i * platform::kStreamWindow;
+    scanBlockHeld_ = source.ReadAt(scanBlockOffset_, scanBlock_.data(), scanBlock_.size());
     localHeaderOffsets.clear();
-    CollectSignatureOffsets(scanBlock.data(), static_cast<std::uint32_t>(length),
-                            static_cast<std::int64_t>(scanBlockOffset));
-    ExtractAllEntries(scratch.packageFolder);
+    CollectSignatureOffsets(scanBlock_.data(), static_cast<std::uint32_t>(length),
+                            static_cast<std::int64_t>(scanBlockOffset_));
+    ExtractAllEntries(scratch_.packageFolder);
   }
   // A budget spent before the source's end leaves the entries behind it out as well.
-  if (entryBudget.Spent() && scanBlockOffset + platform::kStreamWindow < size) {
-    entryBudget.NoteCut();
+  if (entryBudget_.Spent() && scanBlockOffset_ + platform::kStreamWindow < size) {
+    entryBudget_.NoteCut();
   }
-  scanBlockHeld = 0;
+  scanBlockHeld_ = 0;
   return true;
 }
 
@@ -187,8 +187,8 @@ void CDocxRepair::ExtractAllEntries(std::string_view packageFolder) {
   }
   for (const std::int64_t headerOffset : localHeaderOffsets) {
     // Once the budget cannot pay for another file, no later entry can be written either.
-    if (entryBudget.Spent()) {
-      entryBudget.NoteCut();
+    if (entryBudget_.Spent()) {
+      entryBudget_.NoteCut();
       return;
     }
     ExtractEntry(packageFolder, headerOffset);
@@ -196,7 +196,7 @@ void CDocxRepair::ExtractAllEntries(std::string_view packageFolder) {
 }
 
 void CDocxRepair::ExtractEntry(std::string_view packageFolder, std::int64_t headerOffset) {
-  const auto sourceSize = static_cast<std::int64_t>(sourceLength);
+  const auto sourceSize = static_cast<std::int64_t>(sourceLength_);
   if (headerOffset < 0 || headerOffset > sourceSize - kShortestHeaderTail) {
     return;
   }
@@ -207,8 +207,9 @@ void CDocxRepair::ExtractEntry(std::string_view packageFolder, std::int64_t head
   // end inside it.
   const std::uint64_t wanted =
       std::min<std::uint64_t>(kHeaderWindowSize, static_cast<std::uint64_t>(sourceSize) - offset);
-  if (offset >= scanBlockOffset && offset - scanBlockOffset + wanted <= scanBlockHeld) {
-    headerBytes = {scanBlock.data() + (offset - scanBlockOffset), static_cast<std::size_t>(wanted)};
+  if (offset >= scanBlockOffset_ && offset - scanBlockOffset_ + wanted <= scanBlockHeld_) {
+    headerBytes = {scanBlock_.data() + (offset - scanBlockOffset_),
+                   static_cast<std::size_t>(wanted)};
   } else {
     headerBytes = {bytes.data(), sourceHandle.handle.ReadAt(offset, bytes.data(), bytes.size())};
   }
@@ -233,21 +234,20 @@ bool CDocxRepair::ExtractStoredEntry(std::string_view name, std::int64_t dataOff
   if (dataOffset < 0) {
     return false;
   }
-  const EntryPlace place = entryFolders.EnsureParentFolder(packageFolder, name);
+  const EntryPlace place = entryFolders_.EnsureParentFolder(packageFolder, name);
   platform::File target;
-  if (place.path.empty() || !entryBudget.TakeBlock() || !OpenEntryTarget(place, target)) {
+  if (place.path.empty() || !entryBudget_.TakeBlock() || !OpenEntryTarget(place, target)) {
     return false;
   }
   // The local header's sizes play no part: a stored entry is whatever lies between its data and
   // the next signature, as far as the package's budget goes. A failed write leaves no half entry.
-  const CopyResult copy =
-      CopyToNextSignature(sourceHandle.handle, {scanBlock.data(), scanBlockOffset, scanBlockHeld},
-                          sourceLength, entryWindow,
-                          static_cast<std::uint64_t>(dataOffset), 0, entryBudget.Left(), &target);
+  const CopyResult copy = CopyToNextSignature(
+      sourceHandle.handle, {scanBlock_.data(), scanBlockOffset_, scanBlockHeld_}, sourceLength_,
+      entryWindow_, static_cast<std::uint64_t>(dataOffset), 0, entryBudget_.Left(), &target);
   target.Close();
-  entryBudget.Spend(copy.copied);
+  entryBudget_.Spend(copy.copied);
   if (copy.stoppedAtLimit) {
-    entryBudget.NoteCut();
+    entryBudget_.NoteCut();
   }
   if (!copy.written) {
     platform::RemoveFile(place.path);
@@ -258,7 +258,7 @@ bool CDocxRepair::ExtractStoredEntry(std::string_view name, std::int64_t dataOff
 bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataOffset,
                                        const LocalFileHeader& header,
                                        std::string_view packageFolder) {
-  const EntryPlace place = entryFolders.EnsureParentFolder(packageFolder, name);
+  const EntryPlace place = entryFolders_.EnsureParentFolder(packageFolder, name);
   const std::string& path = place.path;
   const std::int64_t headerSize =
       static_cast<std::int64_t>(layout::kLocalHeaderSize) + header.nameLength + header.extraLength;
@@ -268,10 +268,9 @@ bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataO
   }
   // The data runs from behind the header to the next signature; the search starts behind the
   // entry's own signature.
-  const CopyResult measured =
-      CopyToNextSignature(sourceHandle.handle, {scanBlock.data(), scanBlockOffset, scanBlockHeld},
-                          sourceLength, entryWindow,
-                          static_cast<std::uint64_t>(headerOffset), 1, kLongestEntryCopy, nullptr);
+  const CopyResult measured = CopyToNextSignature(
+      sourceHandle.handle, {scanBlock_.data(), scanBlockOffset_, scanBlockHeld_}, sourceLength_,
+      entryWindow_, static_cast<std::uint64_t>(headerOffset), 1, kLongestEntryCopy, nullptr);
   const std::int64_t dataLength = static_cast<std::int64_t>(measured.copied) - headerSize;
   if (dataLength <= 0) {
     return false;  // no data, no file
@@ -287,19 +286,19 @@ bool CDocxRepair::ExtractDeflatedEntry(std::string_view name, std::int64_t dataO
   }
 
   platform::File target;
-  if (!entryBudget.TakeBlock() || !OpenEntryTarget(place, target)) {
+  if (!entryBudget_.TakeBlock() || !OpenEntryTarget(place, target)) {
     return false;
   }
   // The stated size caps the output; the entry's own inflation limit and what is left of the
   // package's budget cut a bomb short, keeping what was inflated up to there.
-  const std::uint64_t allowance = std::min(InflationLimitFor(length), entryBudget.Left());
+  const std::uint64_t allowance = std::min(InflationLimitFor(length), entryBudget_.Left());
   const EntryDataOutcome outcome =
-      entryWriter.Write(sourceHandle.handle, static_cast<std::uint64_t>(dataOffset), length, true,
-                        std::min<std::uint64_t>(uncompressedSize, allowance), target);
+      entryWriter_.Write(sourceHandle.handle, static_cast<std::uint64_t>(dataOffset), length, true,
+                         std::min<std::uint64_t>(uncompressedSize, allowance), target);
   target.Close();
-  entryBudget.Spend(outcome.produced);
+  entryBudget_.Spend(outcome.produced);
   if (allowance < uncompressedSize && outcome.produced == allowance) {
-    entryBudget.NoteCut();
+    entryBudget_.NoteCut();
   }
   // A failed write leaves no half entry; only a file written without error takes the entry's
   // time.

@@ -25,11 +25,11 @@ namespace wexolt::platform {
 namespace {
 
 namespace cf = compound_file;
-using testing::IndependentReading;
-using testing::ReadFileBytes;
-using testing::ReadWithIndependentReader;
-using testing::ScratchFolder;
-using testing::WriteFileBytes;
+using test_support::IndependentReading;
+using test_support::ReadFileBytes;
+using test_support::ReadWithIndependentReader;
+using test_support::ScratchFolder;
+using test_support::WriteFileBytes;
 
 constexpr std::uint32_t kEnd = 0xFFFFFFFE;
 constexpr std::uint32_t kFree = 0xFFFFFFFF;
@@ -291,7 +291,7 @@ std::vector<std::u16string> CheckedRootChildren(const std::vector<ReadEntry>& en
 
 // ---------------------------------------------------------------------------------------------
 
-class CompoundStorageTest : public ::testing::Test {
+class CompoundStorageTest : public testing::Test {
  protected:
   void SetUp() override {
     original_ = SmallCompoundFile();
@@ -332,7 +332,7 @@ class CompoundStorageTest : public ::testing::Test {
 
   static void ExpectStream(const IndependentReading& reading, const std::string& path,
                            const std::string& bytes) {
-    const testing::IndependentStream* stream = reading.Find(path);
+    const test_support::IndependentStream* stream = reading.Find(path);
     ASSERT_NE(stream, nullptr) << path;
     EXPECT_EQ(stream->size, bytes.size()) << path;
     EXPECT_TRUE(stream->bytes == bytes) << path << " holds other bytes";
@@ -558,7 +558,7 @@ TEST_F(CompoundStorageTest, AStreamNeedingMoreThan109FatSectorsGetsADifat) {
   EXPECT_GT(Get32(file, cf::kFatSectorCountOffset), 109u);
   EXPECT_EQ(Get32(file, cf::kDifatSectorCountOffset), 1u);
   const IndependentReading reading = Reread();
-  const testing::IndependentStream* big = reading.Find("Big");
+  const test_support::IndependentStream* big = reading.Find("Big");
   ASSERT_NE(big, nullptr);
   ASSERT_EQ(big->bytes.size(), kWindows * window.size());
   for (std::size_t i = 0; i < kWindows; ++i) {
@@ -587,7 +587,7 @@ TEST_F(CompoundStorageTest, AWriteRefusedForWantOfRoomIsNotedAsAFullDisk) {
     auto storage = OpenStorage();
     auto stream = Stream(*storage, "Data", true);
     const std::string grown = Pattern(20000, 11);
-    testing::WriteFault fault(0);
+    test_support::WriteFault fault(0);
     EXPECT_FALSE(stream->Write(grown.data(), grown.size()) && stream->Commit() &&
                  storage->Commit());
   }

@@ -19,7 +19,7 @@ TEST(ServerDesktopSystem, HoldsNoWindowWithoutServers) {
 }
 
 // Two servers whose windows share classes and titles, so that each search has a wrong candidate.
-class ServerDesktopFind : public ::testing::Test {
+class ServerDesktopFind : public testing::Test {
  protected:
   ServerDesktop desktop;
   ProcessId first = desktop.AddProcess({});

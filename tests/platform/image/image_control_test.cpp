@@ -22,13 +22,13 @@
 namespace wexolt::platform {
 namespace {
 
-using testing::MakeBmp;
-using testing::MakePaletteBmp;
-using testing::PutLe;
-using testing::ReadFileBytes;
-using testing::Rgb;
-using testing::ScratchFolder;
-using testing::WriteFileBytes;
+using test_support::MakeBmp;
+using test_support::MakePaletteBmp;
+using test_support::PutLe;
+using test_support::ReadFileBytes;
+using test_support::Rgb;
+using test_support::ScratchFolder;
+using test_support::WriteFileBytes;
 
 void PutBe(std::string& bytes, std::uint32_t value, int size) {
   for (int i = size - 1; i >= 0; --i) {
@@ -68,7 +68,7 @@ std::vector<Rgb> ExpectedPixels(int width, int height) {
   std::vector<Rgb> pixels;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      pixels.push_back(testing::BmpPixelAt(x, y));
+      pixels.push_back(test_support::BmpPixelAt(x, y));
     }
   }
   return pixels;
@@ -95,7 +95,7 @@ constexpr Kind kKinds[] = {
 };
 
 // A picture of each kind, encoded by the control from a BMP built here.
-class EncodedPictures : public ::testing::Test {
+class EncodedPictures : public testing::Test {
  protected:
   static constexpr int kWidth = 7;
   static constexpr int kHeight = 5;
@@ -169,7 +169,7 @@ std::uint8_t FadingAlphaAt(int x, int /*y*/) { return x < 16 ? 0 : x < 24 ? 128 
 TEST(JpegConversion, TransparentPixelsComeOutOnWhite) {
   ScratchFolder folder;
   ImageControl control;
-  WriteFileBytes(folder / "faded.png", testing::MakePng(32, 8, BlackAt, FadingAlphaAt));
+  WriteFileBytes(folder / "faded.png", test_support::MakePng(32, 8, BlackAt, FadingAlphaAt));
   ASSERT_EQ(control.LoadImageFile(folder / "faded.png", control.GetImageFormat("png")), 1);
   ASSERT_EQ(control.SaveImageFile(folder / "faded.jpg", control.GetImageFormat("jpg")), 1);
   ASSERT_EQ(control.LoadImageFile(folder / "faded.jpg", control.GetImageFormat("jpg")), 1);

@@ -48,9 +48,9 @@ namespace {
 
 using platform::AutomationError;
 using platform::Variant;
-using testing::ReadFileBytes;
-using testing::ScratchFolder;
-using testing::WriteFileBytes;
+using test_support::ReadFileBytes;
+using test_support::ScratchFolder;
+using test_support::WriteFileBytes;
 
 // Profiles are kept for the whole program, so that only its first start is a cold one.
 const std::string& ProfileFolder() {
@@ -75,7 +75,7 @@ void RegisterServer(std::chrono::milliseconds callLimit = std::chrono::seconds(1
                                            platform::SystemDesktop(), settings));
 }
 
-class WordServerTest : public ::testing::Test {
+class WordServerTest : public testing::Test {
  protected:
   void SetUp() override {
     platform::InitializeAutomationForThread();
@@ -123,7 +123,7 @@ class WordServerTest : public ::testing::Test {
 // A package with one paragraph of text, as a word processor writes it.
 std::string PackageWith(const std::string& documentXml,
                         const std::string& documentRelationships = "") {
-  testing::ZipFixture package;
+  test_support::ZipFixture package;
   package.AddDeflated(
       "[Content_Types].xml",
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
@@ -163,24 +163,25 @@ std::string Paragraph(const std::string& text) {
 // A Word 97-2003 document with one paragraph, built by the blank document's generator.
 void WriteBinaryDocument(const std::string& path, const std::string& text) {
   ScratchFolder streams;
-  ASSERT_EQ(testing::RunPythonTool("word_document_with_text.py", {path, text}, streams / "out",
-                                   streams / "err"),
+  ASSERT_EQ(test_support::RunPythonTool("word_document_with_text.py", {path, text}, streams / "out",
+                                        streams / "err"),
             0)
       << ReadFileBytes(streams / "err");
 }
 
 std::string DocumentPart(const std::string& packagePath) {
-  const testing::IndependentZipReading reading = testing::ReadZipWithIndependentReader(packagePath);
+  const test_support::IndependentZipReading reading =
+      test_support::ReadZipWithIndependentReader(packagePath);
   EXPECT_TRUE(reading.opened) << reading.diagnostics;
-  const testing::IndependentZipEntry* part = reading.Find("word/document.xml");
+  const test_support::IndependentZipEntry* part = reading.Find("word/document.xml");
   return part == nullptr ? std::string() : part->bytes;
 }
 
 // The text of a binary document's WordDocument stream, 8-bit or UTF-16.
 bool BinaryDocumentHolds(const std::string& path, const std::string& asciiText) {
-  const testing::IndependentReading reading = testing::ReadWithIndependentReader(path);
+  const test_support::IndependentReading reading = test_support::ReadWithIndependentReader(path);
   EXPECT_TRUE(reading.opened) << reading.diagnostics;
-  const testing::IndependentStream* stream = reading.Find("WordDocument");
+  const test_support::IndependentStream* stream = reading.Find("WordDocument");
   if (stream == nullptr) return false;
   std::string wide;
   for (const char each : asciiText) {
@@ -269,8 +270,8 @@ TEST_F(WordServerTest, BuildsATextDocumentWithTwoPicturesAndTheInsertedTextInTim
       // Not UTF-8: read as Windows-1252.
       {"Caf\xE9 cr\xE8me \x80 5", {"Caf\xC3\xA9 cr\xC3\xA8me \xE2\x82\xAC 5"}, 2},
   };
-  WriteFileBytes(files_ / "wide.bmp", testing::MakeBmp(40, 20));
-  WriteFileBytes(files_ / "small.bmp", testing::MakeBmp(8, 8));
+  WriteFileBytes(files_ / "wide.bmp", test_support::MakeBmp(40, 20));
+  WriteFileBytes(files_ / "small.bmp", test_support::MakeBmp(8, 8));
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
     const std::string textPath = files_ / ("text" + std::to_string(i) + ".txt");
@@ -290,7 +291,8 @@ TEST_F(WordServerTest, BuildsATextDocumentWithTwoPicturesAndTheInsertedTextInTim
     SaveAndClose(document, savePath);
     QuitWord(word);
 
-    const testing::IndependentZipReading reading = testing::ReadZipWithIndependentReader(savePath);
+    const test_support::IndependentZipReading reading =
+        test_support::ReadZipWithIndependentReader(savePath);
     ASSERT_TRUE(reading.opened) << reading.diagnostics;
     int media = 0;
     for (const std::string& name : reading.Names()) {
@@ -647,7 +649,7 @@ TEST(WordServerRegistration, WithoutTheWriterInstalledNothingIsRegisteredAndWord
 // The whole program through its console harness: the word processor saves the documents.
 TEST(WordServerHarness, ADamagedPackageAndAnIntactBinaryDocumentLeaveDocumentsSavedByTheWordProcessor) {
   // The scratch names and the profiles of this run are its own.
-  testing::PrivateTempScope temp;
+  test_support::PrivateTempScope temp;
   ScratchFolder inputs;
   ScratchFolder runs;
   ScratchFolder streams;
@@ -655,14 +657,14 @@ TEST(WordServerHarness, ADamagedPackageAndAnIntactBinaryDocumentLeaveDocumentsSa
   const std::string report = inputs / "report.docx";
   WriteBinaryDocument(letter, "Words of an intact letter");
   // The central directory is lost: only carving finds the entries.
-  testing::ZipFixture package;
+  test_support::ZipFixture package;
   package.AddDeflated("word/document.xml", DocumentXml(Paragraph("Salvaged words of a report")));
-  package.AddDeflated("word/media/image1.bmp", testing::MakeBmp(8, 8));
+  package.AddDeflated("word/media/image1.bmp", test_support::MakeBmp(8, 8));
   WriteFileBytes(report, package.Finish(false));
   const std::string run = runs / "run";
 
-  const int exitCode = testing::RunChildProcess({WEXOLT_REPAIR_HARNESS, run, letter, report},
-                                                streams / "out", streams / "err");
+  const int exitCode = test_support::RunChildProcess({WEXOLT_REPAIR_HARNESS, run, letter, report},
+                                                     streams / "out", streams / "err");
 
   ASSERT_EQ(exitCode, 0) << ReadFileBytes(streams / "err");
   EXPECT_EQ(ReadFileBytes(streams / "out"), letter + "\tDone\n" + report +
@@ -673,10 +675,10 @@ TEST(WordServerHarness, ADamagedPackageAndAnIntactBinaryDocumentLeaveDocumentsSa
   EXPECT_NE(DocumentPart(run + "/report.docx/Rep_report.docx").find("Salvaged words of a report"),
             std::string::npos);
   // The raw texts became documents, the report's with its picture.
-  const std::vector<std::string> letterFiles = testing::EntryNames(run + "/letter.doc");
+  const std::vector<std::string> letterFiles = test_support::EntryNames(run + "/letter.doc");
   EXPECT_NE(std::find(letterFiles.begin(), letterFiles.end(), "letter.doc_RAW.docx"),
             letterFiles.end());
-  const std::vector<std::string> reportFiles = testing::EntryNames(run + "/report.docx");
+  const std::vector<std::string> reportFiles = test_support::EntryNames(run + "/report.docx");
   for (const std::string& name : reportFiles) {
     EXPECT_FALSE(name.ends_with(".txt")) << name;
   }
@@ -714,7 +716,7 @@ void ScrambleBytes(std::string& bytes, std::uint32_t seed) {
 // Documents made by LibreOffice and then damaged: the document saved under the input's name holds
 // the original's words, or no such document is saved; the raw text is kept either way.
 TEST(WordServerHarness, DamagedOfficeMadeDocumentsGiveTheirOwnTextOrNoSavedDocument) {
-  testing::PrivateTempScope temp;
+  test_support::PrivateTempScope temp;
   ScratchFolder inputs;
   ScratchFolder runs;
   ScratchFolder streams;
@@ -747,7 +749,7 @@ TEST(WordServerHarness, DamagedOfficeMadeDocumentsGiveTheirOwnTextOrNoSavedDocum
         [seed](std::string& bytes) { ScrambleBytes(bytes, seed); });
   }
 
-  const int exitCode = testing::RunChildProcess(arguments, streams / "out", streams / "err");
+  const int exitCode = test_support::RunChildProcess(arguments, streams / "out", streams / "err");
   ASSERT_EQ(exitCode, 0) << ReadFileBytes(streams / "err");
 
   for (const Damaged& input : damaged) {
@@ -774,20 +776,20 @@ std::set<std::string> NamesIn(const std::string& folder) {
 }
 
 TEST(WordServerHarness, ARunLeavesNothingInTmpNorInTheTemporaryFolderOutsideItsScratch) {
-  testing::PrivateTempScope temp;
+  test_support::PrivateTempScope temp;
   const std::string root =
       std::filesystem::path(temp.PrivateFolder()).parent_path().parent_path().string();
   ScratchFolder inputs;
   ScratchFolder runs;
   ScratchFolder streams;
   const std::string report = inputs / "report.docx";
-  testing::ZipFixture package;
+  test_support::ZipFixture package;
   package.AddDeflated("word/document.xml", DocumentXml(Paragraph("Salvaged words of a report")));
   WriteFileBytes(report, package.Finish(false));
   const std::set<std::string> rootBefore = NamesIn(root);
 
-  const pid_t child = testing::StartChildProcess({WEXOLT_REPAIR_HARNESS, runs / "run", report},
-                                                 streams / "out", streams / "err");
+  const pid_t child = test_support::StartChildProcess({WEXOLT_REPAIR_HARNESS, runs / "run", report},
+                                                      streams / "out", streams / "err");
   ASSERT_GT(child, 0);
   // The sockets of the office's pipes, looked for while the run goes on: the one it was told to
   // listen on, named after the harness, and the one named after the profile it was given.

@@ -25,7 +25,7 @@ namespace wexolt {
 namespace {
 
 namespace layout = compound_file;
-using testing::CompoundFileBuilder;
+using test_support::CompoundFileBuilder;
 
 constexpr std::size_t kSector = layout::kSectorSize;
 constexpr std::int32_t kFree = layout::kFreeSector;
@@ -76,16 +76,16 @@ std::string ChainCopy(const CompoundFileBuilder& file, const std::vector<std::in
   return copy;
 }
 
-using testing::FileSizeLimit;
+using test_support::FileSizeLimit;
 
 // Engine objects reading fixtures set up as the repair routine sets them up, with a temporary
 // folder of the test's own.
-class CompoundFileReaderTest : public ::testing::Test {
+class CompoundFileReaderTest : public testing::Test {
  protected:
   // Writes the bytes as the engine's input and opens it.
   void Open(CDocRepair& engine, std::string_view bytes) {
     const std::string path = inputs_ / "input.doc";
-    testing::WriteFileBytes(path, bytes);
+    test_support::WriteFileBytes(path, bytes);
     ASSERT_TRUE(engine.sourceFile.Open(path, platform::OpenMode::kRead));
     engine.fileLength = bytes.size();
     engine.progressWnd = &progress_;
@@ -98,14 +98,14 @@ class CompoundFileReaderTest : public ::testing::Test {
     EXPECT_FALSE(folder.empty());
     EXPECT_EQ(path.substr(0, folder.size()), folder);
     EXPECT_TRUE(platform::PathExists(path)) << path;
-    return testing::ReadFileBytes(path);
+    return test_support::ReadFileBytes(path);
   }
 
   // A chain walk that never ends fails its writes here instead of filling the disk.
   FileSizeLimit sizeLimit_{16 * 1024 * 1024};
-  testing::PrivateTempScope temp_;
-  testing::ScratchFolder inputs_;
-  testing::RecordingProgressBar progress_;
+  test_support::PrivateTempScope temp_;
+  test_support::ScratchFolder inputs_;
+  test_support::RecordingProgressBar progress_;
   CDocRepair repair_;
 };
 
@@ -410,7 +410,7 @@ TEST_F(CompoundFileReaderTest, ExtractChainKeepsEachCopyWithinTheInputAndTheScra
   // An engine over the file whose FAT links the chain, telling its status texts.
   struct Reader {
     CDocRepair engine;
-    testing::RecordingStatusWindow status;
+    test_support::RecordingStatusWindow status;
   };
   const auto makeReader = [&](Reader& reader) {
     Open(reader.engine, file.Bytes());
@@ -428,7 +428,7 @@ TEST_F(CompoundFileReaderTest, ExtractChainKeepsEachCopyWithinTheInputAndTheScra
     EXPECT_EQ(ReadCopy(reader.engine.ExtractChain(0)),
               ChainCopy(file, chain, {}) + file.PaddedSector(2));
     EXPECT_EQ(reader.status.Texts(), std::vector<std::string>{kScratchCutText});
-    EXPECT_EQ(reader.engine.scratchWritten, length);
+    EXPECT_EQ(platform::WriteBudgetFor(length) - reader.engine.ScratchBytesLeft(), length);
   }
   {
     SCOPED_TRACE("a copy the caller limits is no cut");
@@ -443,11 +443,11 @@ TEST_F(CompoundFileReaderTest, ExtractChainKeepsEachCopyWithinTheInputAndTheScra
     Reader reader;
     makeReader(reader);
     const std::uint64_t budget = platform::WriteBudgetFor(length);
-    reader.engine.scratchWritten = budget - 1000;
+    ASSERT_EQ(reader.engine.TakeScratchBytes(budget - 1000), budget - 1000);
     // The budget ends the copy inside its second sector.
     EXPECT_EQ(ReadCopy(reader.engine.ExtractChain(4)),
               ChainCopy(file, {4, 3, 2, 1}, 3 * kSector).substr(0, 1000));
-    EXPECT_EQ(reader.engine.scratchWritten, budget);
+    EXPECT_EQ(reader.engine.ScratchBytesLeft(), 0u);
     // Nothing is left for the next copy; the cut is told once.
     EXPECT_EQ(ReadCopy(reader.engine.ExtractChain(4)), "");
     EXPECT_EQ(reader.status.Texts(), std::vector<std::string>{kScratchCutText});
@@ -502,13 +502,13 @@ TEST_F(CompoundFileReaderTest, ExtractChainGivesNothingWhenTheScratchFileCannotB
 
   // A file where the scratch folder belongs.
   const std::string privateFolder = temp_.PrivateFolder();
-  testing::WriteFileBytes(privateFolder + "qiltemp", "in the way");
+  test_support::WriteFileBytes(privateFolder + "qiltemp", "in the way");
   EXPECT_EQ(repair_.ExtractChain(2), "");
 
   // No private temporary folder at all: nothing may be written in the working folder instead.
   ASSERT_TRUE(platform::RemoveFile(privateFolder + "qiltemp"));
   ASSERT_TRUE(platform::RemoveFolder(privateFolder));
-  testing::WriteFileBytes(privateFolder.substr(0, privateFolder.size() - 1), "in the way");
+  test_support::WriteFileBytes(privateFolder.substr(0, privateFolder.size() - 1), "in the way");
   ASSERT_EQ(GetDocScratchFolder(), "");
   EXPECT_EQ(repair_.ExtractChain(2), "");
   for (const platform::FolderEntry& entry : platform::ListFolder(".")) {
@@ -652,7 +652,7 @@ TEST_F(CompoundFileReaderTest, HostileNumbersNeitherCrashNorGrowTheCopies) {
                                             kEnd, -4, -5, kLargest, kSmallest, 0x00800000};
   for (const Place& place : places) {
     for (const std::int32_t value : values) {
-      SCOPED_TRACE(::testing::Message()
+      SCOPED_TRACE(testing::Message()
                    << "sector " << place.sector << " at " << place.offsetOrIndex << " = " << value);
       CompoundFileBuilder file = original;
       if (place.sector < 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,13 +23,14 @@
 #include "support/recording_reports.h"
 #include "support/recording_word.h"
 #include "support/scratch_folder.h"
+#include "support/write_fault.h"
 #include "wordout/automation_word_processor.h"
 
 namespace wexolt {
 namespace {
 
-using testing::CompoundFileBuilder;
-using testing::IndependentReading;
+using test_support::CompoundFileBuilder;
+using test_support::IndependentReading;
 
 constexpr std::uint8_t kStream = 2;
 constexpr std::uint8_t kRoot = 5;
@@ -43,7 +45,7 @@ std::size_t CountOpens(const std::vector<std::string>& calls) {
 }
 
 // The files left in the engine's scratch folder.
-std::vector<std::string> ScratchNames() { return testing::EntryNames(GetDocScratchFolder()); }
+std::vector<std::string> ScratchNames() { return test_support::EntryNames(GetDocScratchFolder()); }
 
 // A file without header whose root entries at 512 and 9,216 name a "WordDocument" in sector 36
 // and the given stream in sector 30.
@@ -59,44 +61,51 @@ CompoundFileBuilder TwoRootEntryBlocks(std::string_view secondStream) {
 
 // A word processor that refuses the input itself and takes any other file it is given, the
 // rebuilt compound file, which the independent reader then reads for the test.
-testing::WordScript RefusingTheInput(const std::string& input,
-                                     std::optional<IndependentReading>& rebuilt) {
-  testing::WordScript script;
+test_support::WordScript RefusingTheInput(const std::string& input,
+                                          std::optional<IndependentReading>& rebuilt) {
+  test_support::WordScript script;
   script.opens = [&input, &rebuilt](const std::string& path) {
-    if (testing::ReadFileBytes(path) == input) {
+    if (test_support::ReadFileBytes(path) == input) {
       return false;
     }
-    rebuilt = testing::ReadWithIndependentReader(path);
+    rebuilt = test_support::ReadWithIndependentReader(path);
     return true;
   };
   return script;
 }
 
-class RepairRoutineTest : public ::testing::Test {
+class RepairRoutineTest : public testing::Test {
  protected:
   bool Repair(const std::string& bytes) {
-    testing::WriteFileBytes(InputPath(), bytes);
+    test_support::WriteFileBytes(InputPath(), bytes);
     return engine_.RepairCompoundFile(InputPath(), &progress_, &status_, output_.Path() + "/");
   }
 
   std::string InputPath() const { return inputs_ / "input.doc"; }
 
-  testing::PrivateTempScope temp_;
-  testing::ScratchFolder inputs_;
-  testing::ScratchFolder output_;
-  testing::RecordingProgressBar progress_;
-  testing::RecordingStatusWindow status_;
+  // The rebuilds the engine's scratch budget paid for: each costs its overhead, far more than the
+  // stream copies of a small input.
+  std::uint64_t RebuildsCharged() const {
+    return (platform::WriteBudgetFor(engine_.fileLength) - engine_.ScratchBytesLeft()) /
+           kRebuildScratchOverhead;
+  }
+
+  test_support::PrivateTempScope temp_;
+  test_support::ScratchFolder inputs_;
+  test_support::ScratchFolder output_;
+  test_support::RecordingProgressBar progress_;
+  test_support::RecordingStatusWindow status_;
   CDocRepair engine_{SystemWordProcessor()};
 };
 
 TEST_F(RepairRoutineTest, AnInputWordSavesAtOnceNeedsNoRebuild) {
-  testing::RecordingWord word;
+  test_support::RecordingWord word;
   CompoundFileBuilder file(CompoundFileBuilder::OffsetOf(8));
 
   EXPECT_TRUE(Repair(file.Bytes()));
 
   EXPECT_EQ(CountOpens(word.Calls()), 1u);
-  EXPECT_EQ(testing::ReadFileBytes(output_ / "input.doc"), word.Script().savedBytes);
+  EXPECT_EQ(test_support::ReadFileBytes(output_ / "input.doc"), word.Script().savedBytes);
   EXPECT_FALSE(engine_.templatePath.empty());
   EXPECT_FALSE(platform::PathExists(engine_.templatePath));
   // The copy Word was given is gone.
@@ -112,7 +121,7 @@ TEST_F(RepairRoutineTest, InputsThatGiveNothingSetTheirErrorText) {
   EXPECT_FALSE(engine_.sourceFile.IsOpen());
 
   CDocRepair small(SystemWordProcessor());
-  testing::WriteFileBytes(inputs_ / "small.doc", std::string(100, 'R'));
+  test_support::WriteFileBytes(inputs_ / "small.doc", std::string(100, 'R'));
   EXPECT_FALSE(small.RepairCompoundFile(inputs_ / "small.doc", &progress_, &status_,
                                         output_.Path() + "/"));
   EXPECT_EQ(small.errorText, "file too small");
@@ -143,20 +152,20 @@ TEST_F(RepairRoutineTest, AWipedHeaderIsRepairedFromTheRootEntryBlock) {
 
   // The word processor cannot read the input itself, only a rebuilt compound file.
   std::optional<IndependentReading> rebuilt;
-  testing::WordScript script;
+  test_support::WordScript script;
   script.opens = [&](const std::string& path) {
-    if (testing::ReadFileBytes(path).substr(0, 8) != kSignature) {
+    if (test_support::ReadFileBytes(path).substr(0, 8) != kSignature) {
       return false;
     }
-    rebuilt = testing::ReadWithIndependentReader(path);
+    rebuilt = test_support::ReadWithIndependentReader(path);
     return true;
   };
-  testing::RecordingWord word(script);
+  test_support::RecordingWord word(script);
 
   EXPECT_TRUE(Repair(file.Bytes()));
 
   EXPECT_EQ(engine_.firstDirSector, 0);
-  EXPECT_EQ(testing::ReadFileBytes(output_ / "input.doc"), script.savedBytes);
+  EXPECT_EQ(test_support::ReadFileBytes(output_ / "input.doc"), script.savedBytes);
   ASSERT_TRUE(rebuilt.has_value());
   ASSERT_TRUE(rebuilt->opened) << rebuilt->diagnostics;
   ASSERT_NE(rebuilt->Find("WordDocument"), nullptr);
@@ -170,9 +179,10 @@ TEST_F(RepairRoutineTest, AWipedHeaderIsRepairedFromTheRootEntryBlock) {
   const std::string& table = rebuilt->Find("1Table")->bytes;
   ASSERT_EQ(table.size(), 7629u);
   EXPECT_EQ(table.substr(0, 1536), fromSector(17));
-  testing::ScratchFolder blank;
+  test_support::ScratchFolder blank;
   WriteBlankTemplate(blank / "blank.doc");
-  const IndependentReading blankReading = testing::ReadWithIndependentReader(blank / "blank.doc");
+  const IndependentReading blankReading =
+      test_support::ReadWithIndependentReader(blank / "blank.doc");
   ASSERT_NE(blankReading.Find("1Table"), nullptr);
   EXPECT_EQ(table.substr(1536), blankReading.Find("1Table")->bytes.substr(1536));
 }
@@ -182,13 +192,13 @@ TEST_F(RepairRoutineTest, RootEntryBlocksAreTriedInFileOrderUntilOneIsSaved) {
   const std::string secondBlocksStream = file.PaddedSector(30);
 
   std::vector<std::string> opened;
-  testing::WordScript script;
+  test_support::WordScript script;
   script.opens = [&](const std::string& path) {
     opened.push_back(path);
-    const std::string bytes = testing::ReadFileBytes(path);
+    const std::string bytes = test_support::ReadFileBytes(path);
     return bytes.starts_with(kSignature) && bytes.find(secondBlocksStream) != std::string::npos;
   };
-  testing::RecordingWord word(script);
+  test_support::RecordingWord word(script);
 
   EXPECT_TRUE(Repair(file.Bytes()));
 
@@ -196,7 +206,7 @@ TEST_F(RepairRoutineTest, RootEntryBlocksAreTriedInFileOrderUntilOneIsSaved) {
   ASSERT_EQ(opened.size(), 5u);
   EXPECT_EQ(opened[2], opened[3]);
   EXPECT_NE(opened[3], opened[4]);
-  EXPECT_EQ(testing::ReadFileBytes(output_ / "input.doc"), script.savedBytes);
+  EXPECT_EQ(test_support::ReadFileBytes(output_ / "input.doc"), script.savedBytes);
   EXPECT_EQ(engine_.savedCount, 1);
 }
 
@@ -206,7 +216,7 @@ TEST_F(RepairRoutineTest, WithoutWordEveryRebuildIsMadeAndTheResultIsStillTrue) 
   EXPECT_TRUE(Repair(file.Bytes()));
 
   // Both blocks were rebuilt; each rebuilt file went once its save had been tried.
-  EXPECT_EQ(engine_.rebuiltStarts.size(), 2u);
+  EXPECT_EQ(RebuildsCharged(), 2u);
   std::vector<std::string> names = ScratchNames();
   std::erase(names, platform::GetFileNameFromPath(engine_.templatePath));
   EXPECT_TRUE(names.empty());
@@ -232,7 +242,7 @@ TEST_F(RepairRoutineTest, TheDirectoryTheHeaderNamesIsRebuiltWithoutASearch) {
   const std::string input = file.Bytes();
 
   std::optional<IndependentReading> rebuilt;
-  testing::RecordingWord word(RefusingTheInput(input, rebuilt));
+  test_support::RecordingWord word(RefusingTheInput(input, rebuilt));
 
   EXPECT_TRUE(Repair(input));
 
@@ -325,9 +335,9 @@ TEST_F(RepairRoutineTest, StreamsOfAFileWhoseFatStartsAtSectorZeroAreRebuiltAsTh
     }
     const std::string input = file.Bytes();
     // An independent reader takes the byte-built file for what it is meant to be.
-    testing::WriteFileBytes(inputs_ / "original.doc", input);
+    test_support::WriteFileBytes(inputs_ / "original.doc", input);
     const IndependentReading original =
-        testing::ReadWithIndependentReader(inputs_ / "original.doc");
+        test_support::ReadWithIndependentReader(inputs_ / "original.doc");
     ASSERT_TRUE(original.opened) << original.diagnostics;
     for (std::size_t i = 0; i < streams.size(); ++i) {
       ASSERT_NE(original.Find(streams[i].first), nullptr);
@@ -336,9 +346,9 @@ TEST_F(RepairRoutineTest, StreamsOfAFileWhoseFatStartsAtSectorZeroAreRebuiltAsTh
 
     // The word processor refuses the input itself and takes the rebuilt file.
     std::optional<IndependentReading> rebuilt;
-    testing::RecordingWord word(RefusingTheInput(input, rebuilt));
+    test_support::RecordingWord word(RefusingTheInput(input, rebuilt));
     CDocRepair engine(SystemWordProcessor());
-    testing::WriteFileBytes(InputPath(), input);
+    test_support::WriteFileBytes(InputPath(), input);
     EXPECT_TRUE(engine.RepairCompoundFile(InputPath(), &progress_, &status_,
                                           output_.Path() + "/"));
 
@@ -372,8 +382,8 @@ std::string RootEntryFlood(std::int32_t sectors, Start wordDocumentStart,
 }
 
 // A word processor that refuses every file and keeps the paths it was handed, once each.
-testing::WordScript RefusingWord(std::vector<std::string>& handedOver) {
-  testing::WordScript script;
+test_support::WordScript RefusingWord(std::vector<std::string>& handedOver) {
+  test_support::WordScript script;
   script.opens = [&handedOver](const std::string& path) {
     if (handedOver.empty() || handedOver.back() != path) {
       handedOver.push_back(path);
@@ -385,14 +395,16 @@ testing::WordScript RefusingWord(std::vector<std::string>& handedOver) {
 
 TEST_F(RepairRoutineTest, AFloodOfOneDirectoryIsRebuiltOnce) {
   std::vector<std::string> handedOver;
-  testing::RecordingWord word(RefusingWord(handedOver));
+  test_support::RecordingWord word(RefusingWord(handedOver));
 
   EXPECT_TRUE(Repair(RootEntryFlood(300, [](std::int32_t) { return 3; }, 7)));
 
   // The input's copy, then one rebuild: every later block would copy the very same chains.
   ASSERT_EQ(handedOver.size(), 2u);
-  EXPECT_EQ(engine_.rebuiltStarts.size(), 1u);
-  EXPECT_FALSE(engine_.scratchCut);
+  // Its chains are remembered: a block of the flood scanned once more is not rebuilt again.
+  EXPECT_FALSE(engine_.ScanDirectory(CompoundFileBuilder::OffsetOf(150), engine_.sourceFile));
+  EXPECT_EQ(handedOver.size(), 2u);
+  EXPECT_EQ(std::count(status_.Texts().begin(), status_.Texts().end(), kScratchCutText), 0);
   std::vector<std::string> names = ScratchNames();
   std::erase(names, platform::GetFileNameFromPath(engine_.templatePath));
   EXPECT_TRUE(names.empty());
@@ -400,9 +412,12 @@ TEST_F(RepairRoutineTest, AFloodOfOneDirectoryIsRebuiltOnce) {
 
 TEST_F(RepairRoutineTest, AFloodOfDistinctDirectoriesStopsAtTheScratchBudget) {
   std::vector<std::string> handedOver;
-  testing::RecordingWord word(RefusingWord(handedOver));
+  test_support::RecordingWord word(RefusingWord(handedOver));
   const std::int32_t blocks = 300;
   const std::string input = RootEntryFlood(blocks, [](std::int32_t sector) { return sector; }, -1);
+  // Counts what reaches the disk below the scratch folder, which never fills.
+  const test_support::WriteFault scratchDisk(std::numeric_limits<std::size_t>::max(), 0,
+                                             GetDocScratchFolder());
 
   EXPECT_TRUE(Repair(input));
 
@@ -414,8 +429,7 @@ TEST_F(RepairRoutineTest, AFloodOfDistinctDirectoriesStopsAtTheScratchBudget) {
   EXPECT_GE(rebuilds, (budget - input.size()) / (kRebuildScratchOverhead + 4 * input.size()));
   EXPECT_GE(rebuilds, 1u);
   EXPECT_LT(rebuilds, static_cast<std::size_t>(blocks));
-  EXPECT_LE(engine_.scratchWritten, budget);
-  EXPECT_TRUE(engine_.scratchCut);
+  EXPECT_LE(scratchDisk.Taken(), budget);
   EXPECT_EQ(std::count(status_.Texts().begin(), status_.Texts().end(), kScratchCutText), 1);
   std::vector<std::string> names = ScratchNames();
   std::erase(names, platform::GetFileNameFromPath(engine_.templatePath));
@@ -423,15 +437,15 @@ TEST_F(RepairRoutineTest, AFloodOfDistinctDirectoriesStopsAtTheScratchBudget) {
 }
 
 TEST(FindRootEntries, TestsEveryWholeBlockAtA512ByteBoundary) {
-  testing::PrivateTempScope temp;
-  testing::ScratchFolder folder;
+  test_support::PrivateTempScope temp;
+  test_support::ScratchFolder folder;
   // One whole 64 KiB piece, then a tail of four whole blocks and 200 bytes.
   const std::size_t length = 65536 + 2048 + 200;
   CompoundFileBuilder file(length);
   for (const std::size_t offset : {0u, 700u, 65024u, 66048u, 67584u}) {
     file.SetDirectoryEntry(offset, "Root Entry", kRoot, kEnd);
   }
-  testing::WriteFileBytes(folder / "input", file.Bytes());
+  test_support::WriteFileBytes(folder / "input", file.Bytes());
   CDocRepair engine(SystemWordProcessor());
   ASSERT_TRUE(engine.sourceFile.Open(folder / "input", platform::OpenMode::kRead));
   engine.fileLength = length;

@@ -16,7 +16,7 @@
 namespace wexolt {
 namespace {
 
-using testing::CompoundFileBuilder;
+using test_support::CompoundFileBuilder;
 
 constexpr std::uint8_t kStream = 2;
 
@@ -46,8 +46,8 @@ TEST(DirectoryBlockWindow, GivesWhatEachOverlappingBlockGivesReadAlone) {
     const std::int32_t start = random() % 4 == 0 ? -1 : static_cast<std::int32_t>(random() % 90) - 2;
     file.SetDirectoryEntry(offset, name, type, start);
   }
-  testing::ScratchFolder folder;
-  testing::WriteFileBytes(folder / "input", file.Bytes());
+  test_support::ScratchFolder folder;
+  test_support::WriteFileBytes(folder / "input", file.Bytes());
   platform::File input;
   ASSERT_TRUE(input.Open(folder / "input", platform::OpenMode::kRead));
 

@@ -11,7 +11,7 @@ namespace wexolt {
 namespace {
 
 TEST(DocScratchFolder, IsQiltempInThePrivateTempFolderMadeOnEveryCall) {
-  testing::PrivateTempScope temp;
+  test_support::PrivateTempScope temp;
   const std::string expected = temp.PrivateFolder() + "qiltemp/";
 
   EXPECT_EQ(GetDocScratchFolder(), expected);
@@ -22,11 +22,11 @@ TEST(DocScratchFolder, IsQiltempInThePrivateTempFolderMadeOnEveryCall) {
 }
 
 TEST(DocScratchFolder, IsEmptyWithoutAPrivateTempFolder) {
-  testing::PrivateTempScope temp;
+  test_support::PrivateTempScope temp;
   const std::string privateFolder = temp.PrivateFolder();
   ASSERT_TRUE(platform::RemoveFolder(privateFolder));
   // Something else stands where the private folder belongs: nothing may be made in its stead.
-  testing::WriteFileBytes(privateFolder.substr(0, privateFolder.size() - 1), "not a folder");
+  test_support::WriteFileBytes(privateFolder.substr(0, privateFolder.size() - 1), "not a folder");
   EXPECT_EQ(GetDocScratchFolder(), "");
 }
 
@@ -34,14 +34,14 @@ TEST(DocScratchFolder, IsEmptyWithoutAPrivateTempFolder) {
 // move it. It is made with the first scratch name, and again with each later one, since another
 // engine object removes it when it goes.
 TEST(DocScratchFolder, IsTakenOnceWhenTheEngineIsMade) {
-  testing::PrivateTempScope first;
+  test_support::PrivateTempScope first;
   const std::string folder = first.PrivateFolder() + "qiltemp/";
   CDocRepair repair;
-  testing::PrivateTempScope second;
+  test_support::PrivateTempScope second;
   ASSERT_NE(GetDocScratchFolder(), folder);
-  EXPECT_EQ(repair.scratchFolder, folder);
   EXPECT_FALSE(platform::PathExists(folder));
 
+  // Every scratch name lies in the first folder.
   for (int name = 0; name < 2; ++name) {
     const std::string path = repair.NewScratchPath(".txt");
     EXPECT_EQ(path.substr(0, folder.size()), folder);

@@ -14,10 +14,10 @@
 namespace wexolt {
 namespace {
 
-using testing::ScopedWorkingFolder;
+using test_support::ScopedWorkingFolder;
 namespace fs = std::filesystem;
-using testing::ScratchFolder;
-using testing::WriteFileBytes;
+using test_support::ScratchFolder;
+using test_support::WriteFileBytes;
 
 bool IsFolder(const std::string& path) {
   return fs::is_directory(fs::symlink_status(path));
@@ -92,7 +92,7 @@ TEST(DeleteFolderTree, RemovesEverythingButNeverFollowsALinkOut) {
     DeleteFolderTree(root / "tree" + suffix);
 
     EXPECT_FALSE(fs::exists(fs::symlink_status(root / "tree")));
-    EXPECT_EQ(testing::ReadFileBytes(outside / "keep.txt"), "keep");
+    EXPECT_EQ(test_support::ReadFileBytes(outside / "keep.txt"), "keep");
     struct stat status {};
     ASSERT_EQ(::stat((outside / "keep.txt").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0444u) << "the link's target lost its read-only mode";

@@ -33,13 +33,13 @@ using platform::Argument;
 using platform::AutomationError;
 using platform::DispId;
 using platform::Variant;
-using testing::MakeBmp;
-using testing::PrivateTempScope;
-using testing::ReadFileBytes;
-using testing::RecordingProgressBar;
-using testing::RecordingStatusWindow;
-using testing::ScratchFolder;
-using testing::WriteFileBytes;
+using test_support::MakeBmp;
+using test_support::PrivateTempScope;
+using test_support::ReadFileBytes;
+using test_support::RecordingProgressBar;
+using test_support::RecordingStatusWindow;
+using test_support::ScratchFolder;
+using test_support::WriteFileBytes;
 
 const std::string kPng("\x89PNG\r\n\x1A\n", 8);
 const std::string kJfif("\xFF\xD8\xFF\xE0\x00\x10JFIF\0", 11);
@@ -116,7 +116,7 @@ std::string Junk(std::size_t count) {
 }
 
 // Pixels whose encodings hold none of the signatures the carver looks for.
-testing::Rgb CarverPixelAt(int x, int y) {
+test_support::Rgb CarverPixelAt(int x, int y) {
   return {0x64, static_cast<std::uint8_t>(30 * y), static_cast<std::uint8_t>(20 * x)};
 }
 
@@ -179,7 +179,7 @@ std::string BmpHolding(const std::string& payload) {
 }
 
 // Runs the carver over a source, the way the per-file driver does.
-class CarverRun : public ::testing::Test {
+class CarverRun : public testing::Test {
  protected:
   void Extract(const std::string& sourceBytes, platform::Dispatch* control = nullptr) {
     WriteFileBytes(SourcePath(), sourceBytes);
@@ -531,7 +531,7 @@ class LoadOnlyControl final : public platform::Dispatch {
 // Pictures of megabytes between junk, far longer than a window and than a carve used to be: each
 // is carved whole, up to its own end, and decodes to the pixels it was made of.
 TEST_F(CarverRun, CarvesLargePicturesWholeAndTheyDecodeToTheirPixels) {
-  const std::string png = testing::MakePng(820, 820, CarverPixelAt);
+  const std::string png = test_support::MakePng(820, 820, CarverPixelAt);
   const std::string bmp = MakeBmp(700, 680, CarverPixelAt);
   ASSERT_GT(png.size(), 2'000'000u);
   ASSERT_GT(bmp.size(), 1'400'000u);
@@ -633,9 +633,9 @@ TEST_F(CarverRun, StopsCheckingHeadersThatAllLeadIntoOneLongWalk) {
   std::string source;
   while (source.size() < kDirectoryAt) {
     source += std::string("II*\0", 4);
-    testing::PutLe(source, kDirectoryAt - static_cast<std::uint32_t>(source.size() - 4), 4);
+    test_support::PutLe(source, kDirectoryAt - static_cast<std::uint32_t>(source.size() - 4), 4);
   }
-  testing::PutLe(source, kEntries, 2);
+  test_support::PutLe(source, kEntries, 2);
   for (std::uint32_t i = 0; i < kEntries; ++i) {
     source += Bytes({0x2C, 1, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0});
   }
@@ -700,8 +700,8 @@ TEST_F(CarverRun, StoresTheSamePicturesAsConvertingEveryHit) {
     source += ReadFileBytes(encoded) + Junk(300) + "BMGIF89a" + Junk(20);
   }
   const std::string rle = Bytes({0, 3, 1, 2, 3, 0, 2, 7, 0, 0, 0, 1});
-  source += testing::MakePaletteBmp(3, 2, 8, 1, 256, rle) + Junk(40);
-  source += testing::MakePaletteBmp(1, 1, 8, 1, 256, Bytes({0, 200}) + Junk(200)) + Junk(40);
+  source += test_support::MakePaletteBmp(3, 2, 8, 1, 256, rle) + Junk(40);
+  source += test_support::MakePaletteBmp(1, 1, 8, 1, 256, Bytes({0, 200}) + Junk(200)) + Junk(40);
   source += SoundJpeg() + SoundTiff(true) + SoundPng() + SoundGif(SoundBmp()) + Junk(3000);
   ASSERT_LT(source.size(), kCarveBlockSize);
 

@@ -154,7 +154,7 @@ TEST(ExtractBlockText, OnlyBytesB1ToE0AtOffsets56To400MakeABlockBinary) {
       {{511, 0xE0}, false}, {{200, 0xB0}, false}, {{200, 0xE1}, false},
   };
   for (const MarkCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "byte " << c.mark.byte << " at " << c.mark.offset);
+    SCOPED_TRACE(testing::Message() << "byte " << c.mark.byte << " at " << c.mark.offset);
     const Block block = TextBlock("Hello there", {c.mark});
     if (c.binary) {
       EXPECT_EQ(ExtractBlockText(block, 0), "");
@@ -405,7 +405,7 @@ TEST(RawTextRules, HoldOnRandomBlocks) {
 // ---------------------------------------------------------------------------------------------
 // Buffers of blocks
 
-class ExtractBufferTextTest : public ::testing::Test {
+class ExtractBufferTextTest : public testing::Test {
  protected:
   // What ExtractBufferText writes for the blocks, read back from the text file.
   std::string Written(const std::vector<Block>& blocks, std::size_t extra = 0, int flag = 0) {
@@ -419,10 +419,10 @@ class ExtractBufferTextTest : public ::testing::Test {
     EXPECT_TRUE(file.Open(path, platform::OpenMode::kCreateReadWrite, platform::FileType::kText));
     ExtractBufferText(bytes, flag, file);
     file.Close();
-    return testing::ReadFileBytes(path);
+    return test_support::ReadFileBytes(path);
   }
 
-  testing::ScratchFolder folder_;
+  test_support::ScratchFolder folder_;
 };
 
 TEST_F(ExtractBufferTextTest, RemovesBracketsBackspacesAndTheMarkerInThatOrder) {
@@ -463,7 +463,7 @@ void Place(std::string& bytes, std::size_t offset, std::string_view text) {
   bytes.replace(offset, text.size(), text);
 }
 
-class ExtractRawTextTest : public ::testing::Test {
+class ExtractRawTextTest : public testing::Test {
  protected:
   ExtractRawTextTest() {
     repair_.statusWnd = &status_;
@@ -473,7 +473,7 @@ class ExtractRawTextTest : public ::testing::Test {
   // Opens the source the way the repair routine leaves it: open for reading, its length known.
   void UseSource(const std::string& bytes, std::size_t recordedLength) {
     const std::string path = sources_ / "input.doc";
-    testing::WriteFileBytes(path, bytes);
+    test_support::WriteFileBytes(path, bytes);
     ASSERT_TRUE(repair_.sourceFile.Open(path, platform::OpenMode::kRead));
     repair_.fileLength = recordedLength;
   }
@@ -486,15 +486,15 @@ class ExtractRawTextTest : public ::testing::Test {
     EXPECT_EQ(path.size(), folder.size() + 38 + 4) << path;
     EXPECT_EQ(path.substr(path.size() - 4), ".txt");
     EXPECT_TRUE(platform::PathExists(path)) << path;
-    return testing::ReadFileBytes(path);
+    return test_support::ReadFileBytes(path);
   }
 
   const std::vector<std::string> kStatusTexts = {"Extracting Text...", "Extracting Text Done..."};
 
-  testing::PrivateTempScope temp_;
-  testing::ScratchFolder sources_;
-  testing::RecordingStatusWindow status_;
-  testing::RecordingProgressBar progress_;
+  test_support::PrivateTempScope temp_;
+  test_support::ScratchFolder sources_;
+  test_support::RecordingStatusWindow status_;
+  test_support::RecordingProgressBar progress_;
   CDocRepair repair_;
 };
 
@@ -600,12 +600,12 @@ TEST_F(ExtractRawTextTest, AFileThatCannotBeCreatedGivesNothingAndReportsNothing
   UseSource(std::string("text") + std::string(508, '\0'));
   const std::string privateFolder = temp_.PrivateFolder();
   // Something that is not a folder stands where the scratch folder belongs.
-  testing::WriteFileBytes(privateFolder + "qiltemp", "not a folder");
+  test_support::WriteFileBytes(privateFolder + "qiltemp", "not a folder");
   EXPECT_EQ(repair_.ExtractRawText(0), "");
   // No private temporary folder at all.
   ASSERT_TRUE(platform::RemoveFile(privateFolder + "qiltemp"));
   ASSERT_TRUE(platform::RemoveFolder(privateFolder));
-  testing::WriteFileBytes(privateFolder.substr(0, privateFolder.size() - 1), "not a folder");
+  test_support::WriteFileBytes(privateFolder.substr(0, privateFolder.size() - 1), "not a folder");
   EXPECT_EQ(repair_.ExtractRawText(0), "");
 
   EXPECT_TRUE(status_.Texts().empty());

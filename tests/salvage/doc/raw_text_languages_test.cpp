@@ -195,7 +195,7 @@ Block FatSector() {
 }
 
 Block DirectorySector() {
-  testing::CompoundFileBuilder file(1024);
+  test_support::CompoundFileBuilder file(1024);
   file.SetDirectoryEntry(512, "Root Entry", 5, 3);
   file.SetDirectoryEntry(640, "WordDocument", 2, 4);
   file.SetDirectoryEntry(768, "1Table", 2, 20);
@@ -218,7 +218,7 @@ Block FileInformationBlock() {
 }
 
 Block PngPiece() {
-  const std::string png = testing::MakePng(64, 64);
+  const std::string png = test_support::MakePng(64, 64);
   return BlockOf(std::string_view(png).substr(0, kRawTextBlockSize));
 }
 
@@ -340,7 +340,7 @@ TEST(RawTextOfLanguages, ShortOneByteTextBeforeBinaryAndPaddingIsNotReadAsIdeogr
 // ---------------------------------------------------------------------------------------------
 // Whole files: every word that a search for UTF-16 strings finds is in one of the two raw texts.
 
-class RawTextOfDocuments : public ::testing::Test {
+class RawTextOfDocuments : public testing::Test {
  protected:
   // The two raw texts of the file: flag 0, then flag 1.
   std::array<std::string, 2> RawTexts(const std::string& path) {
@@ -350,7 +350,7 @@ class RawTextOfDocuments : public ::testing::Test {
     std::array<std::string, 2> texts;
     for (const int flag : {0, 1}) {
       const std::string scratch = repair.ExtractRawText(flag);
-      texts[flag] = testing::ReadFileBytes(scratch);
+      texts[flag] = test_support::ReadFileBytes(scratch);
       platform::RemoveFile(scratch);
     }
     return texts;
@@ -361,10 +361,10 @@ class RawTextOfDocuments : public ::testing::Test {
   // streams stand in blocks of structure, which keep the byte rules.
   std::vector<std::string> Utf16Words(const std::string& path, std::string_view documentText) {
     const std::string listing = folder_ / "strings.txt";
-    EXPECT_EQ(testing::RunChildProcess({"/usr/bin/strings", "-el", path}, listing,
-                                       folder_ / "strings-errors.txt"),
+    EXPECT_EQ(test_support::RunChildProcess({"/usr/bin/strings", "-el", path}, listing,
+                                            folder_ / "strings-errors.txt"),
               0);
-    std::istringstream in(testing::ReadFileBytes(listing));
+    std::istringstream in(test_support::ReadFileBytes(listing));
     std::vector<std::string> words;
     for (std::string word; in >> word;) {
       std::erase(word, ']');
@@ -388,8 +388,8 @@ class RawTextOfDocuments : public ::testing::Test {
     return words.size();
   }
 
-  testing::PrivateTempScope temp_;
-  testing::ScratchFolder folder_;
+  test_support::PrivateTempScope temp_;
+  test_support::ScratchFolder folder_;
 };
 
 constexpr std::int32_t kFreeSector = -1;
@@ -418,7 +418,7 @@ std::string MakeDocument(const Paragraph& p) {
   const std::int32_t streamSectors = static_cast<std::int32_t>(stream.size() / kRawTextBlockSize);
   const std::int32_t sectors = 2 + streamSectors + 1;  // and a last sector of the builder's bytes
 
-  testing::CompoundFileBuilder file(kRawTextBlockSize * static_cast<std::size_t>(1 + sectors));
+  test_support::CompoundFileBuilder file(kRawTextBlockSize * static_cast<std::size_t>(1 + sectors));
   file.SetHeaderInt32(44, 1);  // one FAT sector
   file.SetHeaderDifat(0, 0);
   file.SetHeaderInt32(48, 1);  // the directory
@@ -429,13 +429,13 @@ std::string MakeDocument(const Paragraph& p) {
     const std::int32_t next = s + 1 < 2 + streamSectors ? s + 1 : kEndOfChain;
     file.SetSectorInt32(0, static_cast<std::uint32_t>(s), next);
   }
-  const std::size_t directory = testing::CompoundFileBuilder::OffsetOf(1);
+  const std::size_t directory = test_support::CompoundFileBuilder::OffsetOf(1);
   file.SetDirectoryEntry(directory, "Root Entry", 5, kEndOfChain);
   file.SetDirectoryEntry(directory + 128, "WordDocument", 2, 2);
   file.SetDirectoryEntry(directory + 256, "1Table", 2, kEndOfChain);
   file.SetDirectoryEntry(directory + 384, "Data", 2, kEndOfChain);
   std::string bytes = file.Bytes();
-  bytes.replace(testing::CompoundFileBuilder::OffsetOf(2), stream.size(), stream);
+  bytes.replace(test_support::CompoundFileBuilder::OffsetOf(2), stream.size(), stream);
   return bytes;
 }
 
@@ -443,7 +443,7 @@ TEST_F(RawTextOfDocuments, EveryWordOfAByteBuiltDocumentIsFound) {
   for (const Paragraph& p : kParagraphs) {
     SCOPED_TRACE(p.language);
     const std::string path = folder_ / (std::string(p.language) + ".doc");
-    testing::WriteFileBytes(path, MakeDocument(p));
+    test_support::WriteFileBytes(path, MakeDocument(p));
     // Only Latin script has ASCII words for `strings` to find.
     const std::size_t words = ExpectEveryWordFound(path, p.text);
     if (std::string_view(p.language) != "Russian" && std::string_view(p.language) != "Greek") {
@@ -468,16 +468,16 @@ TEST_F(RawTextOfDocuments, EveryWordOfADocumentTheWordProcessorMadeIsFound) {
   }
   html += "</body></html>";
   const std::string source = folder_ / "languages.html";
-  testing::WriteFileBytes(source, html);
+  test_support::WriteFileBytes(source, html);
   // Its temporary files stay in the test's folder and go with it.
-  const int status = testing::RunChildProcess(
+  const int status = test_support::RunChildProcess(
       {"/usr/bin/env", "TMPDIR=" + folder_.Path(), soffice,
        "-env:UserInstallation=file://" + folder_ / "profile", "--headless", "--norestore",
        "--infilter=HTML (StarWriter)", "--convert-to", "doc:MS Word 97", "--outdir", folder_.Path(),
        source},
       folder_ / "soffice.txt", folder_ / "soffice-errors.txt");
   const std::string document = folder_ / "languages.doc";
-  ASSERT_EQ(status, 0) << testing::ReadFileBytes(folder_ / "soffice-errors.txt");
+  ASSERT_EQ(status, 0) << test_support::ReadFileBytes(folder_ / "soffice-errors.txt");
   ASSERT_TRUE(platform::PathExists(document));
   EXPECT_GT(ExpectEveryWordFound(document, text), 150u);
 }

@@ -27,9 +27,9 @@ std::string InputWithText(const std::string& cp1252Text) {
 // length bytes (all of them unless given) are the input.
 bool Judge(const std::string& savedText, const std::string& input,
            std::optional<std::uint64_t> length = std::nullopt) {
-  testing::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   const std::string path = folder / "input.doc";
-  testing::WriteFileBytes(path, input);
+  test_support::WriteFileBytes(path, input);
   platform::File file;
   EXPECT_TRUE(file.Open(path, platform::OpenMode::kRead));
   return SharesWordsWithRawText(savedText, file, length.value_or(input.size()));

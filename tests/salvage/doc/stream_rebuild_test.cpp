@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -24,9 +25,9 @@
 namespace wexolt {
 namespace {
 
-using testing::CompoundFileBuilder;
-using testing::IndependentReading;
-using testing::ReadWithIndependentReader;
+using test_support::CompoundFileBuilder;
+using test_support::IndependentReading;
+using test_support::ReadWithIndependentReader;
 
 constexpr std::uint8_t kStorage = 1;
 constexpr std::uint8_t kStream = 2;
@@ -36,7 +37,7 @@ constexpr std::int32_t kEnd = -2;
 // The blank document's streams, as an independent reader sees them.
 const IndependentReading& BlankDocument() {
   static const IndependentReading reading = [] {
-    testing::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     WriteBlankTemplate(folder / "blank.doc");
     return ReadWithIndependentReader(folder / "blank.doc");
   }();
@@ -44,7 +45,7 @@ const IndependentReading& BlankDocument() {
 }
 
 std::string BlankStream(std::string_view name) {
-  const testing::IndependentStream* stream = BlankDocument().Find(name);
+  const test_support::IndependentStream* stream = BlankDocument().Find(name);
   return stream == nullptr ? std::string() : stream->bytes;
 }
 
@@ -63,33 +64,39 @@ std::vector<std::string> ScratchFiles(bool rebuilt) {
 
 // An input whose sectors are told apart by their bytes, with a FAT set as the reader would load
 // it, and an engine reading it as the repair routine leaves it before its scans.
-class StreamRebuildTest : public ::testing::Test {
+class StreamRebuildTest : public testing::Test {
  protected:
   static constexpr std::int32_t kSectors = 24;
 
   StreamRebuildTest() : file_(CompoundFileBuilder::OffsetOf(kSectors)) {}
 
   void SetUp() override {
-    engine_.templatePath = GetDocScratchFolder() + "template";
-    WriteBlankTemplate(engine_.templatePath);
-    engine_.outputFolder = output_.Path() + "/";
-    engine_.sourcePath = inputs_ / "input.doc";
+    engine_->templatePath = GetDocScratchFolder() + "template";
+    WriteBlankTemplate(engine_->templatePath);
+    engine_->outputFolder = output_.Path() + "/";
+    engine_->sourcePath = inputs_ / "input.doc";
     // Every sector ends its own chain unless a test links it on.
-    engine_.fatEntries.assign(kSectors, kEnd);
+    engine_->fatEntries.assign(kSectors, kEnd);
+  }
+
+  // A fresh engine, as each input gets one, set up again as above.
+  void RenewEngine() {
+    engine_.emplace(SystemWordProcessor());
+    SetUp();
   }
 
   void Link(std::vector<std::int32_t> chain) {
     for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
-      engine_.fatEntries[static_cast<std::size_t>(chain[i])] = chain[i + 1];
+      engine_->fatEntries[static_cast<std::size_t>(chain[i])] = chain[i + 1];
     }
   }
 
   // Writes the input, opens it as the engine's source and scans the block at offset.
   bool Scan(std::int64_t offset) {
-    testing::WriteFileBytes(engine_.sourcePath, file_.Bytes());
-    EXPECT_TRUE(engine_.sourceFile.Open(engine_.sourcePath, platform::OpenMode::kRead));
-    engine_.fileLength = file_.Length();
-    return engine_.ScanDirectory(offset, engine_.sourceFile);
+    test_support::WriteFileBytes(engine_->sourcePath, file_.Bytes());
+    EXPECT_TRUE(engine_->sourceFile.Open(engine_->sourcePath, platform::OpenMode::kRead));
+    engine_->fileLength = file_.Length();
+    return engine_->ScanDirectory(offset, engine_->sourceFile);
   }
 
   std::string Sectors(std::int32_t first, std::int32_t count) const {
@@ -102,8 +109,8 @@ class StreamRebuildTest : public ::testing::Test {
 
   // A word processor that reads each rebuilt file as it is handed over (the engine deletes it
   // once the save was tried) and opens it or not as told.
-  testing::WordScript ReadingWord(bool opens) {
-    testing::WordScript script;
+  test_support::WordScript ReadingWord(bool opens) {
+    test_support::WordScript script;
     script.opens = [this, opens](const std::string& path) {
       // The retry of a refused open hands the same file over again.
       if (handedOver_.empty() || handedOver_.back() != path) {
@@ -121,17 +128,17 @@ class StreamRebuildTest : public ::testing::Test {
     return readings_.empty() ? IndependentReading{} : readings_.front();
   }
 
-  testing::PrivateTempScope temp_;
-  testing::ScratchFolder inputs_;
-  testing::ScratchFolder output_;
+  test_support::PrivateTempScope temp_;
+  test_support::ScratchFolder inputs_;
+  test_support::ScratchFolder output_;
   CompoundFileBuilder file_;
-  CDocRepair engine_{SystemWordProcessor()};
+  std::optional<CDocRepair> engine_{std::in_place, SystemWordProcessor()};
   std::vector<std::string> handedOver_;
   std::vector<IndependentReading> readings_;
 };
 
 TEST_F(StreamRebuildTest, FoundStreamsReplaceTheBlankOnesAndTheRebuiltFileGoesToWord) {
-  testing::RecordingWord word(ReadingWord(true));
+  test_support::RecordingWord word(ReadingWord(true));
   // Directory block in sector 5; the streams' chains around it.
   const std::size_t block = CompoundFileBuilder::OffsetOf(5);
   file_.SetDirectoryEntry(block, "Root Entry", kRoot, kEnd);
@@ -178,8 +185,8 @@ TEST_F(StreamRebuildTest, FoundStreamsReplaceTheBlankOnesAndTheRebuiltFileGoesTo
                           " 10=BOOL:-1 13=BOOL:-1 15=BOOL:-1"),
             calls.end());
   EXPECT_TRUE(ScratchFiles(true).empty());
-  EXPECT_EQ(ScratchFiles(false), std::vector<std::string>{engine_.templatePath});
-  EXPECT_EQ(testing::ReadFileBytes(output_ / "input.doc"), word.Script().savedBytes);
+  EXPECT_EQ(ScratchFiles(false), std::vector<std::string>{engine_->templatePath});
+  EXPECT_EQ(test_support::ReadFileBytes(output_ / "input.doc"), word.Script().savedBytes);
 }
 
 // A stream shorter than the mini-stream cut-off lives in the mini stream, the chain of the root
@@ -198,15 +205,13 @@ TEST_F(StreamRebuildTest, SmallStreamsAreCopiedOutOfTheMiniStream) {
     SCOPED_TRACE(c.what);
     readings_.clear();
     handedOver_.clear();
-    engine_.fatEntries.assign(kSectors, kEnd);
-    engine_.rebuiltStarts.clear();
-    engine_.savedCount = 0;
+    RenewEngine();
     Link(c.miniStreamChain);
     if (c.miniStreamChain.size() == 2) {
-      engine_.fatEntries[11] = -1;
+      engine_->fatEntries[11] = -1;
       Link({12, 13});
     }
-    testing::RecordingWord word(ReadingWord(false));
+    test_support::RecordingWord word(ReadingWord(false));
     const std::size_t block = CompoundFileBuilder::OffsetOf(5);
     file_.SetDirectoryEntry(block, "Root Entry", kRoot, 10);
     file_.SetDirectoryEntry(block + 128, "WordDocument", kStream, 0);
@@ -219,7 +224,7 @@ TEST_F(StreamRebuildTest, SmallStreamsAreCopiedOutOfTheMiniStream) {
     Link({0, 1, 2, 3, 4, 6, 7, 8});
 
     EXPECT_FALSE(Scan(static_cast<std::int64_t>(block)));
-    engine_.sourceFile.Close();
+    engine_->sourceFile.Close();
 
     std::string miniStream;
     for (const std::int32_t sector : c.miniStreamSectors) {
@@ -244,7 +249,7 @@ TEST_F(StreamRebuildTest, OnlyAWordDocumentLeavesEveryOtherBlankStream) {
   file_.SetDirectoryEntry(0 + CompoundFileBuilder::OffsetOf(3), "WordDocument", kStream, 0);
 
   // The word processor refuses the rebuilt file: nothing is saved, and the file goes all the same.
-  testing::RecordingWord word(ReadingWord(false));
+  test_support::RecordingWord word(ReadingWord(false));
   EXPECT_FALSE(Scan(CompoundFileBuilder::OffsetOf(3)));
   EXPECT_TRUE(ScratchFiles(true).empty());
 
@@ -253,7 +258,7 @@ TEST_F(StreamRebuildTest, OnlyAWordDocumentLeavesEveryOtherBlankStream) {
   EXPECT_EQ(rebuilt.Find("WordDocument")->bytes.substr(0, 512), Sectors(0, 1));
   EXPECT_EQ(rebuilt.Find("0Table"), nullptr);
   ASSERT_EQ(rebuilt.streams.size(), BlankDocument().streams.size());
-  for (const testing::IndependentStream& stream : BlankDocument().streams) {
+  for (const test_support::IndependentStream& stream : BlankDocument().streams) {
     if (stream.path != "WordDocument") {
       ASSERT_NE(rebuilt.Find(stream.path), nullptr) << stream.path;
       EXPECT_EQ(rebuilt.Find(stream.path)->bytes, stream.bytes) << stream.path;
@@ -272,7 +277,7 @@ struct EntryCase {
 void PrintTo(const EntryCase& entryCase, std::ostream* out) { *out << entryCase.description; }
 
 class ScanEntryRules : public StreamRebuildTest,
-                       public ::testing::WithParamInterface<EntryCase> {};
+                       public testing::WithParamInterface<EntryCase> {};
 
 TEST_P(ScanEntryRules, DecideWhatIsSalvaged) {
   const std::size_t block = CompoundFileBuilder::OffsetOf(20);
@@ -282,7 +287,7 @@ TEST_P(ScanEntryRules, DecideWhatIsSalvaged) {
                             nameLength == 0 ? std::optional<std::uint16_t>() : nameLength);
     offset += 128;
   }
-  testing::RecordingWord word(ReadingWord(false));
+  test_support::RecordingWord word(ReadingWord(false));
   EXPECT_FALSE(Scan(static_cast<std::int64_t>(block)));
 
   if (GetParam().expectedStart < 0) {
@@ -290,7 +295,7 @@ TEST_P(ScanEntryRules, DecideWhatIsSalvaged) {
     return;
   }
   const IndependentReading reading = OnlyRebuilt();
-  const testing::IndependentStream* stream = reading.Find("1Table");
+  const test_support::IndependentStream* stream = reading.Find("1Table");
   if (stream == nullptr || stream->bytes == BlankStream("1Table")) {
     stream = reading.Find("WordDocument");
   }
@@ -300,7 +305,7 @@ TEST_P(ScanEntryRules, DecideWhatIsSalvaged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScanEntryRules,
-    ::testing::Values(
+    testing::Values(
         EntryCase{"SectorZeroIsAStart", {{"WordDocument", kStream, 0, 26}}, 0},
         EntryCase{"MinusOneLeavesTheNameOpen",
                   {{"1Table", kStream, -1, 0}, {"1Table", kStream, 12, 0}}, 12},
@@ -314,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"APrefixIsNotTheName", {{"WordDocumen", kStream, 4, 0}}, -1},
         EntryCase{"AStartBeyondTheFileSalvagesNothing", {{"WordDocument", kStream, 500, 0}},
                   -1}),
-    [](const ::testing::TestParamInfo<EntryCase>& entryCase) { return entryCase.param.description; });
+    [](const testing::TestParamInfo<EntryCase>& entryCase) { return entryCase.param.description; });
 
 TEST_F(StreamRebuildTest, OnlyTheBlocksFirst512EntriesCount) {
   // The block read from sector 0 on holds 512 entries; an entry right after them is never looked
@@ -322,8 +327,8 @@ TEST_F(StreamRebuildTest, OnlyTheBlocksFirst512EntriesCount) {
   CompoundFileBuilder longFile(CompoundFileBuilder::OffsetOf(130));
   longFile.SetDirectoryEntry(CompoundFileBuilder::OffsetOf(0) + 65536, "WordDocument", kStream, 1);
   file_ = longFile;
-  engine_.fatEntries.assign(130, kEnd);
-  testing::RecordingWord word(ReadingWord(false));
+  engine_->fatEntries.assign(130, kEnd);
+  test_support::RecordingWord word(ReadingWord(false));
   EXPECT_FALSE(Scan(CompoundFileBuilder::OffsetOf(0)));
   EXPECT_TRUE(readings_.empty());
 
@@ -331,20 +336,20 @@ TEST_F(StreamRebuildTest, OnlyTheBlocksFirst512EntriesCount) {
   longFile.SetDirectoryEntry(CompoundFileBuilder::OffsetOf(0) + 65536 - 128, "WordDocument",
                              kStream, 1);
   file_ = longFile;
-  engine_.sourceFile.Close();
+  engine_->sourceFile.Close();
   EXPECT_FALSE(Scan(CompoundFileBuilder::OffsetOf(0)));
   EXPECT_EQ(readings_.size(), 1u);
 }
 
 TEST_F(StreamRebuildTest, ABlockThatWouldCopyWhatAnEarlierOneCopiedIsNotRebuiltAgain) {
-  testing::RecordingWord word(ReadingWord(false));
+  test_support::RecordingWord word(ReadingWord(false));
   const auto scanBlock = [&](std::int32_t sector, std::int32_t wordDocument,
                              std::int32_t table) {
     const std::size_t block = CompoundFileBuilder::OffsetOf(sector);
     file_.SetDirectoryEntry(block, "Root Entry", kRoot, kEnd);
     file_.SetDirectoryEntry(block + 128, "WordDocument", kStream, wordDocument);
     file_.SetDirectoryEntry(block + 256, "1Table", kStream, table);
-    engine_.sourceFile.Close();
+    engine_->sourceFile.Close();
     return Scan(static_cast<std::int64_t>(block));
   };
 
@@ -362,24 +367,24 @@ TEST_F(StreamRebuildTest, ABlockThatWouldCopyWhatAnEarlierOneCopiedIsNotRebuiltA
   EXPECT_FALSE(scanBlock(20, 2, kSectors));
   EXPECT_EQ(handedOver_.size(), 4u);
   EXPECT_TRUE(ScratchFiles(true).empty());
-  EXPECT_EQ(ScratchFiles(false), std::vector<std::string>{engine_.templatePath});
+  EXPECT_EQ(ScratchFiles(false), std::vector<std::string>{engine_->templatePath});
 }
 
 TEST_F(StreamRebuildTest, RebuildWithoutTheBlankCopyGivesNothingAndKeepsTheStreamCopies) {
   const std::string copy = GetDocScratchFolder() + "stream copy";
-  testing::WriteFileBytes(copy, std::string(512, 'w'));
+  test_support::WriteFileBytes(copy, std::string(512, 'w'));
 
-  EXPECT_EQ(engine_.RebuildDoc("", "", "", ""), "");
-  engine_.templatePath = GetDocScratchFolder() + "missing template";
-  EXPECT_EQ(engine_.RebuildDoc("", copy, "", ""), "");
+  EXPECT_EQ(engine_->RebuildDoc("", "", "", ""), "");
+  engine_->templatePath = GetDocScratchFolder() + "missing template";
+  EXPECT_EQ(engine_->RebuildDoc("", copy, "", ""), "");
   EXPECT_TRUE(platform::PathExists(copy));
 }
 
 TEST_F(StreamRebuildTest, AMissingStreamCopyLeavesTheBlankStreamAndIsStillCommitted) {
   const std::string table = GetDocScratchFolder() + "table copy";
-  testing::WriteFileBytes(table, std::string(100, 't'));
+  test_support::WriteFileBytes(table, std::string(100, 't'));
 
-  const std::string rebuilt = engine_.RebuildDoc(table, GetDocScratchFolder() + "gone", "", "");
+  const std::string rebuilt = engine_->RebuildDoc(table, GetDocScratchFolder() + "gone", "", "");
   ASSERT_FALSE(rebuilt.empty());
   EXPECT_FALSE(platform::PathExists(table));
   const IndependentReading reading = ReadWithIndependentReader(rebuilt);
@@ -389,10 +394,10 @@ TEST_F(StreamRebuildTest, AMissingStreamCopyLeavesTheBlankStreamAndIsStillCommit
 }
 
 TEST(BlankTemplate, IsWrittenWholeAndOverAnExistingFile) {
-  testing::ScratchFolder folder;
-  testing::WriteFileBytes(folder / "blank", std::string(30000, 'x'));
+  test_support::ScratchFolder folder;
+  test_support::WriteFileBytes(folder / "blank", std::string(30000, 'x'));
   WriteBlankTemplate(folder / "blank");
-  const std::string bytes = testing::ReadFileBytes(folder / "blank");
+  const std::string bytes = test_support::ReadFileBytes(folder / "blank");
   ASSERT_EQ(bytes.size(), 27136u);
   EXPECT_EQ(bytes.substr(0, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
   // A path that cannot be created is passed over.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,18 +24,18 @@
 namespace wexolt {
 namespace {
 
-using testing::ScopedWorkingFolder;
+using test_support::ScopedWorkingFolder;
 namespace fs = std::filesystem;
 
-using testing::Exists;
-using testing::IsWritable;
-using testing::MakeReadOnly;
-using testing::Plant;
-using testing::PrivateTempScope;
-using testing::ReadFileBytes;
-using testing::RecordingStatusWindow;
-using testing::ScratchFolder;
-using testing::WriteFileBytes;
+using test_support::Exists;
+using test_support::IsWritable;
+using test_support::MakeReadOnly;
+using test_support::Plant;
+using test_support::PrivateTempScope;
+using test_support::ReadFileBytes;
+using test_support::RecordingStatusWindow;
+using test_support::ScratchFolder;
+using test_support::WriteFileBytes;
 
 // The scratch a crashed earlier run of a ".docm" package could leave behind, read-only files in it.
 void PlantDocmScratch(const std::string& temp) {
@@ -151,26 +152,31 @@ TEST(DocxRepairScratchNames, EmptyAndHarmlessWithoutATemporaryFolder) {
 TEST(DocxRepairScratchNames, AreTakenOnceWhenTheObjectIsMade) {
   PrivateTempScope first;
   const std::string temp = first.PrivateFolder();
-  CDocxRepair repair(".dotm");
+  std::optional<CDocxRepair> repair(std::in_place, ".dotm");
   PrivateTempScope second;
+  const std::string later = second.PrivateFolder();
   ASSERT_NE(GetTempFolderPath(), temp);
 
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {repair.scratch.tempFolder, ""},
-      {repair.scratch.packageFolder, "TempDirPemby/"},
-      {repair.scratch.entryZip, "temp12temp.zip"},
-      {repair.scratch.firstPackage, "temp12swe1.dotm"},
-      {repair.scratch.secondPackage, "temp12swe2.dotm"},
-      {repair.scratch.xmlText, "Pe0121test.txt"},
-      {repair.scratch.rewrittenPart, "Pe0121testTemp.txt"},
-  };
-  for (const auto& [actual, name] : cases) {
-    EXPECT_EQ(actual, temp + name);
-  }
   ScratchFolder parts;
   WriteFileBytes(parts / "document.xml", "<w:t>kept</w:t>");
-  EXPECT_EQ(repair.ExtractXmlText(parts / "document.xml"), temp + "Pe0121test.txt");
+  EXPECT_EQ(repair->ExtractXmlText(parts / "document.xml"), temp + "Pe0121test.txt");
   EXPECT_FALSE(Exists(XmlTextPath()));
+
+  // Every scratch name, found in both folders, is cleared from the first when the object goes.
+  const std::vector<std::string> names = {
+      "TempDirPemby/word/document.xml", "temp12temp.zip", "temp12swe1.dotm",
+      "temp12swe2.dotm", "Pe0121test.txt", "Pe0121testTemp.txt",
+  };
+  for (const std::string& name : names) {
+    Plant(temp + name, "x");
+    Plant(later + name, "x");
+  }
+  repair.reset();
+  EXPECT_FALSE(Exists(temp + "TempDirPemby"));
+  for (const std::string& name : names) {
+    EXPECT_FALSE(Exists(temp + name)) << name;
+    EXPECT_TRUE(Exists(later + name)) << name;
+  }
 }
 
 TEST(DocxRepairStatus, ShowStatusTextReachesTheWindowOnlyWhenThereIsOne) {

@@ -25,18 +25,18 @@
 namespace wexolt {
 namespace {
 
-using testing::ScopedWorkingFolder;
+using test_support::ScopedWorkingFolder;
 namespace fs = std::filesystem;
 
-using testing::Exists;
-using testing::IsWritable;
-using testing::MakeReadOnly;
-using testing::Plant;
-using testing::PrivateTempScope;
-using testing::ReadFileBytes;
-using testing::RunPythonTool;
-using testing::ScratchFolder;
-using testing::WriteFileBytes;
+using test_support::Exists;
+using test_support::IsWritable;
+using test_support::MakeReadOnly;
+using test_support::Plant;
+using test_support::PrivateTempScope;
+using test_support::ReadFileBytes;
+using test_support::RunPythonTool;
+using test_support::ScratchFolder;
+using test_support::WriteFileBytes;
 
 // ---------------------------------------------------------------------------------------------
 // The expected texts, built from the tables of what each part holds.
@@ -490,7 +490,7 @@ TEST(RebuildFixedParts, ADiskThatFillsLeavesEachPartWholeOrAbsent) {
     PrivateTempScope scope;
     ScratchFolder root;
     {
-      testing::WriteFault fullDisk(room);
+      test_support::WriteFault fullDisk(room);
       RebuildIn(PackageFolder(root));
     }
     std::size_t whole = 0;

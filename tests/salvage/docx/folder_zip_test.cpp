@@ -29,15 +29,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using testing::IndependentZipEntry;
-using testing::IndependentZipReading;
-using testing::Plant;
-using testing::PrivateTempScope;
-using testing::ReadFileBytes;
-using testing::ReadZipWithIndependentReader;
-using testing::ScopedTimeZone;
-using testing::ScratchFolder;
-using testing::WriteFileBytes;
+using test_support::IndependentZipEntry;
+using test_support::IndependentZipReading;
+using test_support::Plant;
+using test_support::PrivateTempScope;
+using test_support::ReadFileBytes;
+using test_support::ReadZipWithIndependentReader;
+using test_support::ScopedTimeZone;
+using test_support::ScratchFolder;
+using test_support::WriteFileBytes;
 
 using Names = std::vector<std::string>;
 
@@ -371,7 +371,7 @@ TEST(AddFolderToZip, AReadThatFailsPartWayStopsTheWalk) {
   SetMode(folder + "c.xml", 0444);
   {
     // b.xml's second window fails part way.
-    testing::ReadFault fault(1 + 65536 + 100);
+    test_support::ReadFault fault(1 + 65536 + 100);
     EXPECT_EQ(WalkIntoPackage(root / "walk.docx", folder), 0);
   }
   const IndependentZipReading walked = ReadZipWithIndependentReader(root / "walk.docx");

@@ -25,13 +25,13 @@
 namespace wexolt {
 namespace {
 
-using testing::EntryNames;
-using testing::IndependentZipReading;
-using testing::ReadFileBytes;
-using testing::ReadZipWithIndependentReader;
-using testing::RecordingWord;
-using testing::ScratchFolder;
-using testing::WriteFileBytes;
+using test_support::EntryNames;
+using test_support::IndependentZipReading;
+using test_support::ReadFileBytes;
+using test_support::ReadZipWithIndependentReader;
+using test_support::RecordingWord;
+using test_support::ScratchFolder;
+using test_support::WriteFileBytes;
 
 const std::vector<std::string> kCompleteRun = {
     "Opening file..",
@@ -73,7 +73,7 @@ std::vector<PackageEntry> DocumentEntries(bool withPicture) {
 
 // A package whose central directory is lost, so that only carving finds its entries.
 std::string DamagedPackage(const std::vector<PackageEntry>& entries) {
-  testing::ZipFixture package;
+  test_support::ZipFixture package;
   for (const PackageEntry& entry : entries) {
     package.AddDeflated(entry.name, entry.bytes);
   }
@@ -103,7 +103,7 @@ std::vector<std::string> SavedPaths(const std::vector<std::string>& calls) {
   return paths;
 }
 
-class PackageRepairTest : public ::testing::Test {
+class PackageRepairTest : public testing::Test {
  protected:
   // Repairs a package of the given name into the output folder, as the per-file driver does.
   void Repair(const std::string& fileName, const std::string& bytes, std::string outputFolder = {},
@@ -118,13 +118,13 @@ class PackageRepairTest : public ::testing::Test {
 
   std::string Output() const { return output_.Path() + "/"; }
 
-  testing::PrivateTempScope temp_;
+  test_support::PrivateTempScope temp_;
   ScratchFolder inputs_;
   ScratchFolder output_;
   std::string input_;
   std::string outputField_;
-  testing::RecordingStatusWindow status_;
-  testing::RecordingProgressBar progress_;
+  test_support::RecordingStatusWindow status_;
+  test_support::RecordingProgressBar progress_;
 };
 
 TEST_F(PackageRepairTest, WithoutWordThePicturesAndTheTextReachTheOutputFolder) {
@@ -169,7 +169,7 @@ TEST_F(PackageRepairTest, WithoutATemporaryFolderNothingIsWrittenAnywhere) {
   WriteFileBytes(std::string(root) + "/wexolt-for-word-" + std::to_string(::geteuid()), "x");
   ASSERT_EQ(GetTempFolderPath(), "");
   ScratchFolder work;
-  testing::ScopedWorkingFolder inWork(work.Path());
+  test_support::ScopedWorkingFolder inWork(work.Path());
 
   Repair("report.docx", DamagedPackage(DocumentEntries(true)));
 
@@ -229,12 +229,12 @@ std::uint64_t BytesUnder(const std::string& folder) {
 // Eight pictures of zeros, each 1 GiB inflated from about 1 MiB of data: the package is about
 // 8 MB, and what its run leaves stays within the write budget of its size.
 TEST_F(PackageRepairTest, ADeflateBombIsCutToTheWriteBudgetAndSaysSo) {
-  testing::ZipFixture zip;
-  const std::string zeros = testing::RawDeflateOfZeros(std::uint64_t{1} << 30);
+  test_support::ZipFixture zip;
+  const std::string zeros = test_support::RawDeflateOfZeros(std::uint64_t{1} << 30);
   for (int i = 0; i < 8; ++i) {
-    const testing::ZipEntryPlacement entry =
+    const test_support::ZipEntryPlacement entry =
         zip.AddEntry("word/media/image" + std::to_string(i) + ".png", 8, zeros, "");
-    testing::PutLe32(zip.Bytes(), entry.headerOffset + 22, 1u << 30);
+    test_support::PutLe32(zip.Bytes(), entry.headerOffset + 22, 1u << 30);
   }
   for (const PackageEntry& entry : DocumentEntries(false)) {
     zip.AddDeflated(entry.name, entry.bytes);
@@ -270,7 +270,7 @@ struct SavedFlagCase {
 void PrintTo(const SavedFlagCase& rule, std::ostream* out) { *out << rule.opens << " opens"; }
 
 class SavedFlagRules : public PackageRepairTest,
-                       public ::testing::WithParamInterface<SavedFlagCase> {};
+                       public testing::WithParamInterface<SavedFlagCase> {};
 
 TEST_P(SavedFlagRules, OnlyTheFirstSuccessfulAttemptSaves) {
   const SavedFlagCase& rule = GetParam();
@@ -308,7 +308,7 @@ TEST_P(SavedFlagRules, OnlyTheFirstSuccessfulAttemptSaves) {
     EXPECT_EQ(asFound.Find("word/document.xml")->bytes, kDocumentPart);
     ASSERT_NE(asFound.Find("word/media/image1.png"), nullptr);
     EXPECT_EQ(asFound.Find("word/media/image1.png")->bytes, kPicture);
-    for (const testing::IndependentZipEntry& entry : asFound.entries) {
+    for (const test_support::IndependentZipEntry& entry : asFound.entries) {
       EXPECT_EQ(entry.versionMadeBy, 0x0B17u) << entry.name;
       EXPECT_EQ(entry.flags & 0x08u, 0u) << entry.name;
     }
@@ -330,11 +330,11 @@ TEST_P(SavedFlagRules, OnlyTheFirstSuccessfulAttemptSaves) {
 
 INSTANTIATE_TEST_SUITE_P(
     Attempts, SavedFlagRules,
-    ::testing::Values(SavedFlagCase{"copy", {"copy"}, "report.docx"},
-                      SavedFlagCase{"temp12swe1.docx", {"copy", "temp12swe1.docx"}, "report.docx"},
-                      SavedFlagCase{"temp12swe2.docx",
-                                    {"copy", "temp12swe1.docx", "temp12swe2.docx"},
-                                    "Rep_report.docx"}));
+    testing::Values(SavedFlagCase{"copy", {"copy"}, "report.docx"},
+                    SavedFlagCase{"temp12swe1.docx", {"copy", "temp12swe1.docx"}, "report.docx"},
+                    SavedFlagCase{"temp12swe2.docx",
+                                  {"copy", "temp12swe1.docx", "temp12swe2.docx"},
+                                  "Rep_report.docx"}));
 
 // Output names keep the input's name up to 255 characters of path and take their fall-back
 // beyond, except the first attempt's, which keeps it at any length; the extension of the input

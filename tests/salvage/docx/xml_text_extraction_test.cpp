@@ -23,12 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using testing::FileSizeLimit;
-using testing::PrivateTempScope;
-using testing::ReadFileBytes;
-using testing::RecordingProgressBar;
-using testing::ScratchFolder;
-using testing::WriteFileBytes;
+using test_support::FileSizeLimit;
+using test_support::PrivateTempScope;
+using test_support::ReadFileBytes;
+using test_support::RecordingProgressBar;
+using test_support::ScratchFolder;
+using test_support::WriteFileBytes;
 using namespace std::string_literals;
 
 constexpr std::size_t kWindow = 64 * 1024;

@@ -30,26 +30,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using testing::FileSizeLimit;
-using testing::IndependentZipReading;
-using testing::kFixtureDosDate;
-using testing::kFixtureDosTime;
-using testing::PrivateTempScope;
-using testing::PutLe16;
-using testing::PutLe32;
-using testing::RawDeflate;
-using testing::RawDeflateInTwoParts;
-using testing::RawInflate;
-using testing::ReadFileBytes;
-using testing::ReadZipWithIndependentReader;
-using testing::RecordingProgressBar;
-using testing::ScratchFolder;
-using testing::TextLikeBytes;
-using testing::WriteFileBytes;
-using testing::WriteWithMinizip;
-using testing::ZipEntryOptions;
-using testing::ZipEntryPlacement;
-using testing::ZipFixture;
+using test_support::FileSizeLimit;
+using test_support::IndependentZipReading;
+using test_support::kFixtureDosDate;
+using test_support::kFixtureDosTime;
+using test_support::PrivateTempScope;
+using test_support::PutLe16;
+using test_support::PutLe32;
+using test_support::RawDeflate;
+using test_support::RawDeflateInTwoParts;
+using test_support::RawInflate;
+using test_support::ReadFileBytes;
+using test_support::ReadZipWithIndependentReader;
+using test_support::RecordingProgressBar;
+using test_support::RecordingStatusWindow;
+using test_support::ScratchFolder;
+using test_support::TextLikeBytes;
+using test_support::WriteFileBytes;
+using test_support::WriteWithMinizip;
+using test_support::ZipEntryOptions;
+using test_support::ZipEntryPlacement;
+using test_support::ZipFixture;
 
 using Files = std::map<std::string, std::string>;
 
@@ -74,7 +75,6 @@ struct Carving {
   std::vector<std::string> strays;  // files anywhere else under the test's temporary root
   std::size_t folders = 0;          // below the scratch folder
   std::vector<int> positions;
-  bool cut = false;  // the engine noted an entry cut short by a limit
 };
 
 // A file size limit other than 0 stands for a disk that fills while the entries are extracted.
@@ -115,8 +115,24 @@ Carving Carve(const std::string& package, std::size_t fileSizeLimit = 0) {
     }
   }
   carving.positions = progress.Positions();
-  carving.cut = repair.entryBudget.Cut();
   return carving;
+}
+
+// Whether the repair routine of a fresh engine, run on the package, tells that a limit cut an
+// entry short.
+bool RepairTellsOfACut(const std::string& package) {
+  ScratchFolder source;
+  const std::string sourcePath = source / "damaged.docx";
+  WriteFileBytes(sourcePath, package);
+  PrivateTempScope scope;
+  ScratchFolder output;
+  RecordingStatusWindow status;
+  RecordingProgressBar progress;
+  CDocxRepair repair(".docx");
+  EXPECT_TRUE(repair.RepairPackage(sourcePath, output.Path() + "/", &status, &progress));
+  const std::vector<std::string>& texts = status.Texts();
+  return std::find(texts.begin(), texts.end(),
+                   "Output limit reached: package entries were cut.\r\n") != texts.end();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -203,7 +219,7 @@ TEST(ZipEntryCarving, DamagedDeflateDataKeepsExactlyWhatInflatedBeforeTheDamage)
   const std::string first = TextLikeBytes(150000, 4);
   const std::string second = TextLikeBytes(150000, 5);
   const std::string content = first + second;
-  const testing::FlushedDeflate flushed = RawDeflateInTwoParts(first, second);
+  const test_support::FlushedDeflate flushed = RawDeflateInTwoParts(first, second);
 
   struct DamageCase {
     const char* label;
@@ -764,7 +780,7 @@ TEST(ZipEntryCarving, AnInflaterThatCannotBeMadeFailsTheDeflatedEntriesAlone) {
   ScratchFolder source;
   WriteFileBytes(source / "damaged.docx", zip.Finish(false));
   PrivateTempScope scope;
-  std::optional<testing::InflateInitFault> fault(std::in_place);
+  std::optional<test_support::InflateInitFault> fault(std::in_place);
   CDocxRepair repair(".docx");
   fault.reset();
   ASSERT_TRUE(repair.OpenSourceFile(source / "damaged.docx"));
@@ -839,7 +855,7 @@ std::uint64_t InflationLimit(std::size_t dataLength) { return kMiB + 256 * dataL
 // A deflated entry of zeros whose local header states the size given.
 ZipEntryPlacement AddZeros(ZipFixture& zip, const std::string& name, std::uint64_t zeros,
                            std::uint32_t statedSize) {
-  const ZipEntryPlacement entry = zip.AddEntry(name, 8, testing::RawDeflateOfZeros(zeros), "");
+  const ZipEntryPlacement entry = zip.AddEntry(name, 8, test_support::RawDeflateOfZeros(zeros), "");
   PutLe32(zip.Bytes(), entry.headerOffset + 22, statedSize);
   return entry;
 }
@@ -862,7 +878,8 @@ TEST(ZipEntryCarving, InflationStopsAtALimitProportionalToTheCompressedSize) {
     ZipFixture zip;
     const ZipEntryPlacement entry = AddZeros(zip, "word/media/image1.png", c.zeros, c.statedSize);
     zip.AddStored("after.txt", "after");
-    const Carving carving = Carve(zip.Finish(true));
+    const std::string package = zip.Finish(true);
+    const Carving carving = Carve(package);
     const std::uint64_t expected = c.cutByLimit ? InflationLimit(entry.dataLength)
                                                 : std::min<std::uint64_t>(c.zeros, c.statedSize);
     if (c.cutByLimit) {
@@ -873,7 +890,7 @@ TEST(ZipEntryCarving, InflationStopsAtALimitProportionalToTheCompressedSize) {
     EXPECT_EQ(bytes.size(), expected);
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\0'), static_cast<std::ptrdiff_t>(bytes.size()));
     EXPECT_EQ(carving.files.at("after.txt"), "after");
-    EXPECT_EQ(carving.cut, c.cutByLimit);
+    EXPECT_EQ(RepairTellsOfACut(package), c.cutByLimit);
   }
 }
 
@@ -933,7 +950,7 @@ TEST(ZipEntryCarving, TheEntriesOfOnePackageShareItsWriteBudget) {
   // No entry behind the spent budget is made.
   EXPECT_EQ(carving.files.count("word/document.xml"), 0u);
   EXPECT_EQ(OnDisk(carving), budget);
-  EXPECT_TRUE(carving.cut);
+  EXPECT_TRUE(RepairTellsOfACut(package));
 }
 
 struct FloodCase {
@@ -967,7 +984,7 @@ TEST(ZipEntryCarving, FloodsOfTinyEntriesStopWithinTheBudgetOnDisk) {
     const std::string package = zip.Finish(false);
     const Carving carving = Carve(package);
     EXPECT_LE(OnDisk(carving), 64 * kMiB + 16 * package.size());
-    EXPECT_TRUE(carving.cut);
+    EXPECT_TRUE(RepairTellsOfACut(package));
     // The entries before the budget ran out are there.
     if (!c.content.empty()) {
       EXPECT_EQ(carving.files.at(c.name(0)), c.content);
