@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/repair_host.h"
 #include "platform/automation/automation_registry.h"
 #include "platform/desktop/desktop.h"
 #include "platform/image/image_control.h"
 #include "platform/office/word_server.h"
+#include "run/repair_host.h"
 #include "salvage/doc/ax_image.h"
 #include "wordout/word_calls.h"
 #include "wordout/word_wrappers.h"

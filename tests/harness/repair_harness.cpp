@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/repair_host.h"
-#include "app/repair_job.h"
 #include "platform/automation/automation_registry.h"
 #include "platform/desktop/desktop.h"
 #include "platform/image/image_control.h"
@@ -16,6 +14,8 @@
 #include "platform/path_text.h"
 #include "platform/stop_signal.h"
 #include "platform/automation/report_windows.h"
+#include "run/repair_host.h"
+#include "run/repair_job.h"
 #include "salvage/doc/ax_image.h"
 #include "salvage/doc/folder_utils.h"
 #include "salvage/left_scratch.h"

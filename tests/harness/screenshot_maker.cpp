@@ -20,14 +20,14 @@
 #include <string_view>
 #include <vector>
 
-#include "app/application.h"
-#include "app/main_form.h"
-#include "app/main_frame.h"
-#include "app/office_version_notice_dlg.h"
-#include "app/repair_job.h"
-#include "app/repair_progress_dlg.h"
-#include "app/user_prompts.h"
-#include "app/window_picture.h"
+#include "run/repair_job.h"
+#include "windows/application.h"
+#include "windows/main_form.h"
+#include "windows/main_frame.h"
+#include "windows/office_version_notice_dlg.h"
+#include "windows/repair_progress_dlg.h"
+#include "windows/user_prompts.h"
+#include "windows/window_picture.h"
 
 namespace {
 

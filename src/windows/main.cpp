@@ -1,0 +1,3 @@
+#include "windows/program.h"
+
+int main(int argc, char** argv) { return wexolt::RunProgram(argc, argv); }
