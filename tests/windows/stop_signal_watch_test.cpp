@@ -20,7 +20,7 @@
 #include "windows/repair_progress_dlg.h"
 #include "windows/window_test_support.h"
 
-namespace wexolt::testing {
+namespace wexolt::test_support {
 namespace {
 
 using Message = RecordingPrompts::Message;
@@ -97,4 +97,4 @@ TEST_F(StopSignalWatchTest, ASignalDuringARunStopsItAfterTheFileInHandAndClosesT
 }
 
 }  // namespace
-}  // namespace wexolt::testing
+}  // namespace wexolt::test_support
