@@ -1,6 +1,7 @@
 #include "platform/folder_tree.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +21,7 @@ namespace {
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // The folders nearest the top stay open while the walk is below them; deeper ones are closed on
 // the way down and found again through "..", so no depth holds more descriptors than this.
-constexpr std::size_t kHeldLevels = 32;
+constexpr std::size_t kHeldLevels = 128;
 constexpr std::size_t kListingBytes = 32 * 1024;
 
 struct SubFolder {
@@ -37,24 +38,18 @@ struct Level {
   int descriptor = -1;
 };
 
-// Removes a non-folder from the open folder, giving a read-only file write permission first;
-// false when the name turns out to be a folder.
-bool RemoveNonFolder(int descriptor, const char* name, unsigned char type, ino_t* inode) {
-  if (type != DT_LNK) {
-    struct stat status {};
-    if (::fstatat(descriptor, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      return true;
-    }
-    if (S_ISDIR(status.st_mode)) {
-      *inode = status.st_ino;
-      return false;
-    }
-    if (!S_ISLNK(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
-      ::fchmodat(descriptor, name, (status.st_mode & 07777) | S_IWUSR, 0);
-    }
+// Removes a non-folder from the open folder; false when the name turns out to be a folder, whose
+// inode is then given. A file's own permissions play no part in its removal.
+bool RemoveNonFolder(int descriptor, const char* name, ino_t* inode) {
+  if (::unlinkat(descriptor, name, 0) == 0 || errno != EISDIR) {
+    return true;
   }
-  ::unlinkat(descriptor, name, 0);
-  return true;
+  struct stat status {};
+  if (::fstatat(descriptor, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode)) {
+    return true;
+  }
+  *inode = status.st_ino;
+  return false;
 }
 
 // Removes the non-folders in the open folder and lists its sub-folders. Files go while the
@@ -63,10 +58,11 @@ bool RemoveNonFolder(int descriptor, const char* name, unsigned char type, ino_t
 std::vector<SubFolder> EmptyOfFiles(int descriptor, std::vector<char>& listing) {
   std::vector<SubFolder> folders;
   bool removed = true;
-  while (removed) {
+  // A folder just opened is read from its start; a listing read again is rewound first.
+  for (bool first = true; removed; first = false) {
     removed = false;
     folders.clear();
-    if (::lseek(descriptor, 0, SEEK_SET) != 0) {
+    if (!first && ::lseek(descriptor, 0, SEEK_SET) != 0) {
       break;
     }
     ssize_t got = 0;
@@ -78,8 +74,7 @@ std::vector<SubFolder> EmptyOfFiles(int descriptor, std::vector<char>& listing) 
           continue;
         }
         ino_t inode = entry->d_ino;
-        if (entry->d_type == DT_DIR ||
-            !RemoveNonFolder(descriptor, entry->d_name, entry->d_type, &inode)) {
+        if (entry->d_type == DT_DIR || !RemoveNonFolder(descriptor, entry->d_name, &inode)) {
           folders.push_back({entry->d_name, inode});
         } else {
           removed = true;

@@ -134,10 +134,11 @@ TEST(DeleteFolderTree, SiblingBranchesAreEmptiedAfterClimbingOutOfADeepOne) {
   ScratchFolder root;
   for (const char* branch : {"a", "b", "c"}) {
     std::string path = root / "tree" + "/" + branch;
-    for (int level = 0; level < 40; ++level) {
+    // Deeper than the walk keeps folders open, so it climbs back through "..".
+    for (int level = 0; level < 160; ++level) {
       path += "/d";
       fs::create_directories(path);
-      if (level % 10 == 0) {
+      if (level % 40 == 0) {
         WriteFileBytes(path + "/file", "x");
         ::chmod((path + "/file").c_str(), 0400);
         fs::create_directory(path + "/side");
