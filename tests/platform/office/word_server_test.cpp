@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <filesystem>
 #include <optional>
 #include <cstring>
@@ -52,11 +53,26 @@ using testing::ReadFileBytes;
 using testing::ScratchFolder;
 using testing::WriteFileBytes;
 
-// Profiles are kept for the whole program, so that only its first start is a cold one.
-const std::string& ProfileFolder() {
-  static ScratchFolder* folder = new ScratchFolder();
-  return folder->Path();
-}
+// Profiles are kept for the whole program, so that only its first start is a cold one; their
+// folder goes once every test has run and ended its offices.
+class ProfileFolderEnvironment : public ::testing::Environment {
+ public:
+  const std::string& Path() {
+    if (!folder_) {
+      folder_ = std::make_unique<ScratchFolder>();
+    }
+    return folder_->Path();
+  }
+  void TearDown() override { folder_.reset(); }
+
+ private:
+  std::unique_ptr<ScratchFolder> folder_;
+};
+
+ProfileFolderEnvironment* const profileFolders = static_cast<ProfileFolderEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new ProfileFolderEnvironment));
+
+const std::string& ProfileFolder() { return profileFolders->Path(); }
 
 // Every office process any test saw; none may be left running at the end.
 std::set<int>& SeenProcesses() {
@@ -479,14 +495,17 @@ TEST(CallLimit, GrowsWithTheBytesACallReadsUpToTheUpperBound) {
   EXPECT_EQ((platform::office::CallLimit{seconds(30), seconds(4), seconds(2)}.For(0)), seconds(2));
 }
 
-// A LibreOffice that the user runs, on a profile of its own.
-platform::office::OfficeProcess StartStrayOffice(const std::string& profile) {
+// A LibreOffice that the user runs, on a profile of its own, with its temporary files in a
+// folder beside the profile, so that the test's end removes them too.
+platform::office::OfficeProcess StartStrayOffice(const ScratchFolder& folder) {
+  const std::string temporary = folder / "tmp";
+  std::filesystem::create_directory(temporary);
   const std::vector<std::string> words = {
-      WEXOLT_OFFICE_PROGRAM_DIR "/soffice.bin", "-env:UserInstallation=file://" + profile,
+      WEXOLT_OFFICE_PROGRAM_DIR "/soffice.bin", "-env:UserInstallation=file://" + folder / "profile",
       "--headless", "--norestore", "--nologo", "--nodefault"};
   for (int start = 0;; ++start) {
     std::optional<platform::office::OfficeProcess> stray =
-        platform::office::OfficeProcess::Start(words, {});
+        platform::office::OfficeProcess::Start(words, {"TMPDIR=" + temporary});
     EXPECT_TRUE(stray.has_value());
     // A new profile's first start exits within seconds, to be started again.
     const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -500,8 +519,8 @@ platform::office::OfficeProcess StartStrayOffice(const std::string& profile) {
 }
 
 TEST_F(WordServerTest, TerminateWordEndsTheLiveInstanceAndSparesAnotherLibreOffice) {
-  ScratchFolder strayProfile;
-  platform::office::OfficeProcess stray = StartStrayOffice(strayProfile.Path());
+  ScratchFolder strayFolder;
+  platform::office::OfficeProcess stray = StartStrayOffice(strayFolder);
   ASSERT_FALSE(stray.ExitStatus().has_value());
 
   CWordApplication word = StartWord();
