@@ -27,6 +27,8 @@ constexpr std::size_t kListingBytes = 32 * 1024;
 struct SubFolder {
   std::string name;
   ino_t inode = 0;
+  // Whether its listing is read until the system says it has ended.
+  bool readToEnd = false;
 };
 
 // A folder on the way down: the sub-folders still to empty, who it is, so that the walk can tell
@@ -36,6 +38,7 @@ struct Level {
   ino_t inode = 0;
   std::vector<SubFolder> pending;
   int descriptor = -1;
+  bool readToEnd = false;
 };
 
 // Removes a non-folder from the open folder; false when the name turns out to be a folder, whose
@@ -55,7 +58,10 @@ bool RemoveNonFolder(int descriptor, const char* name, ino_t* inode) {
 // Removes the non-folders in the open folder and lists its sub-folders. Files go while the
 // listing is read, so a folder of many files costs no memory for their names; a listing that
 // removed something is read again, as removing may move entries the listing has not reached.
-std::vector<SubFolder> EmptyOfFiles(int descriptor, std::vector<char>& listing) {
+// The system fills a listing as far as it can, so one that left room for the longest entry is
+// taken as the folder's end without asking again, unless the listing is to be read to its end:
+// a folder that turns out not to be empty then is read again that way.
+std::vector<SubFolder> EmptyOfFiles(int descriptor, std::vector<char>& listing, bool readToEnd) {
   std::vector<SubFolder> folders;
   bool removed = true;
   // A folder just opened is read from its start; a listing read again is rewound first.
@@ -79,6 +85,9 @@ std::vector<SubFolder> EmptyOfFiles(int descriptor, std::vector<char>& listing) 
         } else {
           removed = true;
         }
+      }
+      if (!readToEnd && static_cast<std::size_t>(got) + sizeof(dirent64) <= listing.size()) {
+        break;
       }
     }
   }
@@ -119,7 +128,7 @@ void RemoveFolderTree(std::string_view folder) {
   }
   std::vector<char> listing(kListingBytes);
   std::vector<Level> levels;
-  levels.push_back({"", InodeOf(current), EmptyOfFiles(current, listing)});
+  levels.push_back({"", InodeOf(current), EmptyOfFiles(current, listing, false)});
   while (current >= 0) {
     Level& level = levels.back();
     if (!level.pending.empty()) {
@@ -135,19 +144,28 @@ void RemoveFolderTree(std::string_view folder) {
         ::close(current);
       }
       current = child;
-      std::vector<SubFolder> pending = EmptyOfFiles(current, listing);
-      levels.push_back({std::move(next.name), next.inode, std::move(pending)});
+      std::vector<SubFolder> pending = EmptyOfFiles(current, listing, next.readToEnd);
+      levels.push_back(
+          {std::move(next.name), next.inode, std::move(pending), -1, next.readToEnd});
       continue;
     }
     if (levels.size() == 1) {
+      if (::rmdir(path.c_str()) != 0 && errno == ENOTEMPTY && !level.readToEnd) {
+        level.readToEnd = true;
+        ::lseek(current, 0, SEEK_SET);
+        level.pending = EmptyOfFiles(current, listing, true);
+        continue;
+      }
       break;
     }
-    const std::string emptied = std::move(level.name);
+    SubFolder emptied{std::move(level.name), level.inode, true};
+    const bool readToEnd = level.readToEnd;
     levels.pop_back();
     current = ClimbTo(levels.back(), current);
     levels.back().descriptor = -1;
-    if (current >= 0) {
-      ::unlinkat(current, emptied.c_str(), AT_REMOVEDIR);
+    if (current >= 0 && ::unlinkat(current, emptied.name.c_str(), AT_REMOVEDIR) != 0 &&
+        errno == ENOTEMPTY && !readToEnd) {
+      levels.back().pending.push_back(std::move(emptied));
     }
   }
   // A walk that lost its way leaves the held folders open.
@@ -158,7 +176,6 @@ void RemoveFolderTree(std::string_view folder) {
   }
   if (current >= 0) {
     ::close(current);
-    ::rmdir(path.c_str());
   }
 }
 

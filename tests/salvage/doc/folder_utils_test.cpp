@@ -130,6 +130,21 @@ TEST(DeleteFolderTree, ADeepTreeGoesWhole) {
   EXPECT_FALSE(fs::exists(root / "deep"));
 }
 
+TEST(DeleteFolderTree, AFolderWhoseListingTakesManyReadsGoesWhole) {
+  ScratchFolder root;
+  const std::string wide = root / "wide";
+  fs::create_directory(wide);
+  const std::string longName(200, 'n');
+  for (int i = 0; i < 3000; ++i) {
+    WriteFileBytes(wide + "/" + longName + std::to_string(i), "x");
+    if (i % 100 == 0) {
+      fs::create_directories(wide + "/" + std::to_string(i) + longName + "/inner");
+    }
+  }
+  DeleteFolderTree(wide);
+  EXPECT_FALSE(fs::exists(wide));
+}
+
 TEST(DeleteFolderTree, SiblingBranchesAreEmptiedAfterClimbingOutOfADeepOne) {
   ScratchFolder root;
   for (const char* branch : {"a", "b", "c"}) {
