@@ -501,8 +501,12 @@ platform::office::OfficeProcess StartStrayOffice(const ScratchFolder& folder) {
   const std::string temporary = folder / "tmp";
   std::filesystem::create_directory(temporary);
   const std::vector<std::string> words = {
-      WEXOLT_OFFICE_PROGRAM_DIR "/soffice.bin", "-env:UserInstallation=file://" + folder / "profile",
-      "--headless", "--norestore", "--nologo", "--nodefault"};
+      WEXOLT_OFFICE_PROGRAM_DIR "/soffice.bin",
+      "-env:UserInstallation=file://" + folder / "profile",
+      "--headless",
+      "--norestore",
+      "--nologo",
+      "--nodefault"};
   for (int start = 0;; ++start) {
     std::optional<platform::office::OfficeProcess> stray =
         platform::office::OfficeProcess::Start(words, {"TMPDIR=" + temporary});
