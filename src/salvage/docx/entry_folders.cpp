@@ -95,7 +95,7 @@ EntryPlace EntryFolders::EnsureParentFolder(std::string_view folder, std::string
       return {};
     }
   }
-  std::string base = platform::WithTrailingSeparator(folder);
+  const std::string base = platform::WithTrailingSeparator(folder);
   if (base != basePath_) {
     Forget();
     CPathMaker().CreatePath(base);
