@@ -539,6 +539,11 @@ TEST_F(WordServerTest, TerminateWordEndsTheLiveInstanceAndSparesAnotherLibreOffi
 
   EXPECT_FALSE(stray.ExitStatus().has_value()) << "the user's LibreOffice was ended";
   stray.End(std::chrono::seconds(5));
+  // Ended by a signal, it leaves the socket of the pipe by which it finds another start.
+  std::error_code error;
+  std::filesystem::remove(platform::office::PipeSocketPath(
+                              platform::office::SingleInstancePipeName(strayFolder / "profile")),
+                          error);
 }
 
 // Counts the connections made to a port of the loopback address.
