@@ -2,7 +2,8 @@
 // signatures, of one-byte stored entries, and of entries named 128 folders deep. Each must run at
 // least at 20 MB of input a second, with a peak memory that stays the same whatever the input's
 // size; the write budget ends the last two long before their end. The time includes clearing the
-// scratch folder afterwards, whose share is shown beside, in milliseconds.
+// scratch folder afterwards, whose share is shown beside, in milliseconds, and is the wall
+// clock's: what the file system makes the program wait belongs to the cost.
 
 #include <benchmark/benchmark.h>
 
@@ -85,12 +86,20 @@ void RunFlood(benchmark::State& state, const std::function<std::string(int)>& pi
 void BM_LocalHeaderSignatureFlood(benchmark::State& state) {
   RunFlood(state, [](int) { return std::string("PK\x03\x04", 4); });
 }
-BENCHMARK(BM_LocalHeaderSignatureFlood)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocalHeaderSignatureFlood)
+    ->Arg(16)
+    ->Arg(64)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_OneByteEntryFlood(benchmark::State& state) {
   RunFlood(state, [](int i) { return StoredEntry("t/" + std::to_string(i), "z"); });
 }
-BENCHMARK(BM_OneByteEntryFlood)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneByteEntryFlood)
+    ->Arg(16)
+    ->Arg(64)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DeepNameFlood(benchmark::State& state) {
   RunFlood(state, [](int i) {
@@ -101,7 +110,7 @@ void BM_DeepNameFlood(benchmark::State& state) {
     return StoredEntry(name + "/f", "");
   });
 }
-BENCHMARK(BM_DeepNameFlood)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepNameFlood)->Arg(4)->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace wexolt::bench

@@ -1,7 +1,6 @@
 #include "platform/office/office_litter.h"
 
 #include <rtl/digest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstddef>
@@ -11,20 +10,12 @@
 #include <utility>
 
 #include "platform/office/uno_connection.h"
+#include "platform/office_leftovers.h"
 #include "platform/temp_folder.h"
 
 namespace wexolt::platform::office {
 
-namespace {
-
-// Where the office's runtime puts the sockets of its named pipes, whatever its environment says.
-constexpr const char* kPipeFolder = "/tmp/";
-
-}  // namespace
-
-std::string PipeSocketPath(const std::string& pipeName) {
-  return kPipeFolder + std::string("OSL_PIPE_") + std::to_string(::getuid()) + "_" + pipeName;
-}
+std::string PipeSocketPath(const std::string& pipeName) { return OfficePipeSocketPath(pipeName); }
 
 std::string SingleInstancePipeName(const std::string& profileFolder) {
   // The office names it after an MD5 digest of its profile's URL in UTF-16, each byte in hex
@@ -49,7 +40,7 @@ SessionLitter::SessionLitter(const std::string& pipeName, const std::string& pro
     return;
   }
   std::error_code error;
-  const std::string folder = scratch + "office-" + pipeName;
+  const std::string folder = scratch + std::string(kOfficeTempFolderPrefix) + pipeName;
   if (std::filesystem::create_directory(folder, error)) {
     tempFolder_ = folder;
   }

@@ -11,6 +11,7 @@
 
 #include "platform/automation/dispatch.h"
 #include "platform/office/office_error.h"
+#include "platform/office_leftovers.h"
 
 namespace wexolt::platform::office {
 
@@ -30,8 +31,8 @@ constexpr std::chrono::milliseconds kAnswerLimit{3000};
 std::string NewPipeName() {
   static std::atomic<unsigned> counter{0};
   std::random_device random;
-  return "wexolt-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-         std::to_string(random());
+  return std::string(kOfficePipePrefix) + std::to_string(::getpid()) + "-" +
+         std::to_string(counter++) + "-" + std::to_string(random());
 }
 
 std::optional<OfficeProcess> StartOffice(const SessionSettings& settings, const ProfileSlot& profile,

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "platform/folder.h"
 #include "salvage/docx/entry_budget.h"
@@ -30,23 +31,35 @@ class EntryFolders {
 
   // Where a "/"-separated entry name is written below the folder, with every folder above it
   // made. An empty path when there is no folder, when the name could lead out of it (a ".."
-  // component, or a component that already stands below the folder as a symbolic link), or when
-  // the budget has no block left for a folder it needs. An absolute-looking name stays inside,
-  // since it is only ever appended to the folder.
+  // component, or a component that already stands below the folder as a symbolic link), when a
+  // component stands as something other than a folder, or when the budget has no block left for
+  // a folder it needs. An absolute-looking name stays inside, since it is only ever appended to
+  // the folder. The entry's own name is not looked at: a link there is the file opener's to
+  // refuse.
   EntryPlace EnsureParentFolder(std::string_view folder, std::string_view name);
 
   // Forgets every folder, for a scratch folder that was emptied.
   void Forget();
 
  private:
+  using FolderId = std::uint64_t;
+  static constexpr FolderId kBaseId = 0;
+
+  // The remembered folder of that name in the folder of that id, if any.
+  const FolderId* Known(FolderId parent, std::string_view name) const;
+  FolderId Remember(FolderId parent, std::string_view name);
   // Opens the remembered folder at the path below the base, unless it is open already.
-  void OpenKnown(const std::string& path, const std::string& base);
+  void OpenKnown(std::string_view below);
 
   EntryBudget& budget_;
-  std::unordered_set<std::string> known_;
+  // A folder is remembered by its parent's id and its own name, so that neither the whole path
+  // is kept nor hashed for every folder of a deep name.
+  std::unordered_map<std::string, FolderId> known_;
+  FolderId nextId_ = kBaseId + 1;
   platform::Folder base_;
   std::string basePath_;
   platform::Folder current_;
+  // The path of current_ below the base, as the entry's name spelt it.
   std::string currentPath_;
 };
 

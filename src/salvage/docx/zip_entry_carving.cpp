@@ -116,11 +116,15 @@ CopyResult CopyToNextSignature(platform::File& source, const HeldBlock& held,
 // Creates an entry's file anew. A file of an earlier entry of the same name is removed first
 // rather than emptied: a file system may write an emptied file's data out before its new data
 // may be written, which costs a wait on the disk for every entry of a flood of one name. Most
-// names are new, so the removal is only tried when a file stands in the way.
+// names are new, so what stands in the way is only looked at when something does: a link there
+// is left alone and the entry not written, as it could lead out of the folder.
 bool OpenEntryTarget(const EntryPlace& place, platform::File& target) {
   const platform::Folder& folder = *place.folder;
   if (target.OpenIn(folder, place.fileName, platform::OpenMode::kCreateNew)) {
     return true;
+  }
+  if (folder.KindOf(place.fileName) == platform::EntryKind::kLink) {
+    return false;
   }
   folder.RemoveFile(place.fileName);
   return target.OpenIn(folder, place.fileName, platform::OpenMode::kCreateReadWrite);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <filesystem>
 #include <optional>
 #include <cstring>
@@ -52,11 +53,26 @@ using test_support::ReadFileBytes;
 using test_support::ScratchFolder;
 using test_support::WriteFileBytes;
 
-// Profiles are kept for the whole program, so that only its first start is a cold one.
-const std::string& ProfileFolder() {
-  static ScratchFolder* folder = new ScratchFolder();
-  return folder->Path();
-}
+// Profiles are kept for the whole program, so that only its first start is a cold one; their
+// folder goes once every test has run and ended its offices.
+class ProfileFolderEnvironment : public ::testing::Environment {
+ public:
+  const std::string& Path() {
+    if (!folder_) {
+      folder_ = std::make_unique<ScratchFolder>();
+    }
+    return folder_->Path();
+  }
+  void TearDown() override { folder_.reset(); }
+
+ private:
+  std::unique_ptr<ScratchFolder> folder_;
+};
+
+ProfileFolderEnvironment* const profileFolders = static_cast<ProfileFolderEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new ProfileFolderEnvironment));
+
+const std::string& ProfileFolder() { return profileFolders->Path(); }
 
 // Every office process any test saw; none may be left running at the end.
 std::set<int>& SeenProcesses() {
@@ -481,14 +497,21 @@ TEST(CallLimit, GrowsWithTheBytesACallReadsUpToTheUpperBound) {
   EXPECT_EQ((platform::office::CallLimit{seconds(30), seconds(4), seconds(2)}.For(0)), seconds(2));
 }
 
-// A LibreOffice that the user runs, on a profile of its own.
-platform::office::OfficeProcess StartStrayOffice(const std::string& profile) {
+// A LibreOffice that the user runs, on a profile of its own, with its temporary files in a
+// folder beside the profile, so that the test's end removes them too.
+platform::office::OfficeProcess StartStrayOffice(const ScratchFolder& folder) {
+  const std::string temporary = folder / "tmp";
+  std::filesystem::create_directory(temporary);
   const std::vector<std::string> words = {
-      WEXOLT_OFFICE_PROGRAM_DIR "/soffice.bin", "-env:UserInstallation=file://" + profile,
-      "--headless", "--norestore", "--nologo", "--nodefault"};
+      WEXOLT_OFFICE_PROGRAM_DIR "/soffice.bin",
+      "-env:UserInstallation=file://" + folder / "profile",
+      "--headless",
+      "--norestore",
+      "--nologo",
+      "--nodefault"};
   for (int start = 0;; ++start) {
     std::optional<platform::office::OfficeProcess> stray =
-        platform::office::OfficeProcess::Start(words, {});
+        platform::office::OfficeProcess::Start(words, {"TMPDIR=" + temporary});
     EXPECT_TRUE(stray.has_value());
     // A new profile's first start exits within seconds, to be started again.
     const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -502,8 +525,8 @@ platform::office::OfficeProcess StartStrayOffice(const std::string& profile) {
 }
 
 TEST_F(WordServerTest, TerminateWordEndsTheLiveInstanceAndSparesAnotherLibreOffice) {
-  ScratchFolder strayProfile;
-  platform::office::OfficeProcess stray = StartStrayOffice(strayProfile.Path());
+  ScratchFolder strayFolder;
+  platform::office::OfficeProcess stray = StartStrayOffice(strayFolder);
   ASSERT_FALSE(stray.ExitStatus().has_value());
 
   CWordApplication word = StartWord();
@@ -518,6 +541,11 @@ TEST_F(WordServerTest, TerminateWordEndsTheLiveInstanceAndSparesAnotherLibreOffi
 
   EXPECT_FALSE(stray.ExitStatus().has_value()) << "the user's LibreOffice was ended";
   stray.End(std::chrono::seconds(5));
+  // Ended by a signal, it leaves the socket of the pipe by which it finds another start.
+  std::error_code error;
+  std::filesystem::remove(platform::office::PipeSocketPath(
+                              platform::office::SingleInstancePipeName(strayFolder / "profile")),
+                          error);
 }
 
 // Counts the connections made to a port of the loopback address.

@@ -130,14 +130,30 @@ TEST(DeleteFolderTree, ADeepTreeGoesWhole) {
   EXPECT_FALSE(fs::exists(root / "deep"));
 }
 
+TEST(DeleteFolderTree, AFolderWhoseListingTakesManyReadsGoesWhole) {
+  ScratchFolder root;
+  const std::string wide = root / "wide";
+  fs::create_directory(wide);
+  const std::string longName(200, 'n');
+  for (int i = 0; i < 3000; ++i) {
+    WriteFileBytes(wide + "/" + longName + std::to_string(i), "x");
+    if (i % 100 == 0) {
+      fs::create_directories(wide + "/" + std::to_string(i) + longName + "/inner");
+    }
+  }
+  DeleteFolderTree(wide);
+  EXPECT_FALSE(fs::exists(wide));
+}
+
 TEST(DeleteFolderTree, SiblingBranchesAreEmptiedAfterClimbingOutOfADeepOne) {
   ScratchFolder root;
   for (const char* branch : {"a", "b", "c"}) {
     std::string path = root / "tree" + "/" + branch;
-    for (int level = 0; level < 40; ++level) {
+    // Deeper than the walk keeps folders open, so it climbs back through "..".
+    for (int level = 0; level < 160; ++level) {
       path += "/d";
       fs::create_directories(path);
-      if (level % 10 == 0) {
+      if (level % 40 == 0) {
         WriteFileBytes(path + "/file", "x");
         ::chmod((path + "/file").c_str(), 0400);
         fs::create_directory(path + "/side");

@@ -499,6 +499,30 @@ TEST(ZipEntryCarving, NeverWritesThroughALinkBelowTheFolder) {
   EXPECT_EQ(ReadFileBytes(folder / "plain.txt"), "plain");
 }
 
+TEST(ZipEntryCarving, FoldersAlreadyBelowTheFolderAreEnteredAndKeepWhatTheyHeld) {
+  ScratchFolder source;
+  ScratchFolder folder;
+  fs::create_directories(folder / "word/media");
+  WriteFileBytes(folder / "word/media/earlier.png", "earlier");
+
+  ZipFixture zip;
+  zip.AddStored("word/media/image1.png", "first");
+  zip.AddDeflated("word/media/deeper/a/b/c/d/e/f/g/h/i/j/image2.png", "second");
+  zip.AddStored("word/document.xml", "third");
+  WriteFileBytes(source / "damaged.docx", zip.Finish(true));
+
+  PrivateTempScope scope;
+  CDocxRepair repair(".docx");
+  ASSERT_TRUE(repair.OpenSourceFile(source / "damaged.docx"));
+  repair.SalvageZipEntries();
+  repair.ExtractAllEntries(folder.Path());
+
+  EXPECT_EQ(ReadFileBytes(folder / "word/media/earlier.png"), "earlier");
+  EXPECT_EQ(ReadFileBytes(folder / "word/media/image1.png"), "first");
+  EXPECT_EQ(ReadFileBytes(folder / "word/media/deeper/a/b/c/d/e/f/g/h/i/j/image2.png"), "second");
+  EXPECT_EQ(ReadFileBytes(folder / "word/document.xml"), "third");
+}
+
 // Either extraction tells whether it wrote a file of the entry, the same way for the same failure.
 TEST(ZipEntryCarving, BothExtractionsTellWhetherTheEntrysFileWasWritten) {
   struct Case {

@@ -1,0 +1,73 @@
+#include "platform/office_leftovers.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+
+#include "platform/file_system.h"
+#include "platform/folder_tree.h"
+
+namespace wexolt::platform {
+
+namespace {
+
+// Where the office's runtime puts the sockets of its named pipes, whatever its environment says.
+constexpr std::string_view kPipeFolder = "/tmp/";
+constexpr std::string_view kPipeSocketPrefix = "OSL_PIPE_";
+
+std::string PipeSocketPrefix() {
+  return std::string(kPipeSocketPrefix) + std::to_string(::getuid()) + "_";
+}
+
+// Whether the name is the prefix and one of our pipe names whose starting process has ended.
+bool IsLeftBehind(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) {
+    return false;
+  }
+  name.remove_prefix(prefix.size());
+  if (!name.starts_with(kOfficePipePrefix)) {
+    return false;
+  }
+  name.remove_prefix(kOfficePipePrefix.size());
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+  if (error != std::errc() || pid <= 0 || end == name.data() + name.size() || *end != '-') {
+    return false;
+  }
+  // A process of another user answers that it may not be signalled: it runs.
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+std::string OfficePipeSocketPath(std::string_view pipeName) {
+  return std::string(kPipeFolder) + PipeSocketPrefix() + std::string(pipeName);
+}
+
+void RemoveLeftOfficeSessions(const std::string& scratchFolder) {
+  if (!scratchFolder.empty()) {
+    for (const FolderEntry& entry : ListFolder(scratchFolder)) {
+      if (entry.kind == EntryKind::kFolder && IsLeftBehind(entry.name, kOfficeTempFolderPrefix)) {
+        RemoveFolderTree(scratchFolder + entry.name);
+      }
+    }
+  }
+  const std::string socketPrefix = PipeSocketPrefix();
+  for (const FolderEntry& entry : ListFolder(kPipeFolder)) {
+    if (entry.kind != EntryKind::kOther || !IsLeftBehind(entry.name, socketPrefix)) {
+      continue;
+    }
+    // Only a socket of ours: /tmp is everybody's.
+    const std::string path = std::string(kPipeFolder) + entry.name;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) &&
+        status.st_uid == ::getuid()) {
+      ::unlink(path.c_str());
+    }
+  }
+}
+
+}  // namespace wexolt::platform
