@@ -5,10 +5,11 @@ path against general tools on the same file, side by side.
 usage: make_large_inputs.py FOLDER [MEGABYTES]
 
 FOLDER/large.docx and FOLDER/large-pictures.docx are written directly: a document part of
-words, and noisy PNG pictures in word/media/, the first with more text, the second with more
-pictures. FOLDER/large.doc is a genuine binary document that LibreOffice makes from an HTML page
-of the same kind, pictures embedded (soffice must be installed). Each comes out at about
-MEGABYTES (default 26).
+paragraphs in a word processor's markup (about 88 MB of it for 26 MB of package), and 30 noisy
+PNG pictures in word/media/ that fill the rest; the second has a quarter of the text. FOLDER/
+large.doc is a genuine binary document that LibreOffice makes from an HTML page of words,
+pictures embedded (soffice must be installed). Each comes out at about MEGABYTES (default 26).
+large-cut.docx and large-cut.doc are the first 90% of large.docx and large.doc.
 
 With the word processor, against LibreOffice's own conversion of the same file:
   bench/side_by_side.py build/release/tests/repair_harness REPEATS FOLDER/large.docx ...
@@ -27,6 +28,7 @@ import random
 import struct
 import subprocess
 import sys
+import tempfile
 import zipfile
 import zlib
 
@@ -50,28 +52,61 @@ def noisy_png(rng, width, height):
             + chunk(b"IEND", b""))
 
 
-def write_docx(path, megabytes, rng, picture_share):
-    # Each picture is about 1.5 MiB.
-    count = max(1, round(megabytes * picture_share / 1.5))
-    pictures = [noisy_png(rng, 720, 720) for _ in range(count)]
-    picture_bytes = sum(len(p) for p in pictures)
-    # Words of this small vocabulary deflate to about a sixth; the rest of the size is the
-    # document part.
-    text_bytes = max(0, megabytes * 1024 * 1024 - picture_bytes) * 13 // 2
+def word_paragraph(rng, revisions):
+    """A paragraph as a word processor writes it: its own formatting, then a few runs of a few
+    words, each with the full set of character properties. The markup outweighs the words about
+    five to one."""
+    def run_properties(bold):
+        return ('<w:rPr><w:rFonts w:ascii="Calibri" w:hAnsi="Calibri" w:eastAsia="Calibri" '
+                'w:cs="Times New Roman"/>%s<w:color w:val="1F1F1F"/><w:sz w:val="22"/>'
+                '<w:szCs w:val="22"/><w:lang w:val="en-US" w:eastAsia="en-US" w:bidi="ar-SA"/>'
+                '</w:rPr>' % ("<w:b/><w:bCs/>" if bold else ""))
+    runs = "".join(
+        '<w:r w:rsidRPr="%s">%s<w:t xml:space="preserve">%s </w:t></w:r>'
+        % (rng.choice(revisions), run_properties(rng.random() < 0.1), words(rng, rng.randint(3, 9)))
+        for _ in range(rng.randint(2, 6)))
+    return ('<w:p w:rsidR="%s" w:rsidRDefault="%s" w:rsidP="%s"><w:pPr><w:spacing w:after="120" '
+            'w:line="276" w:lineRule="auto"/><w:jc w:val="both"/>%s</w:pPr>%s</w:p>'
+            % (rng.choice(revisions), rng.choice(revisions), rng.choice(revisions),
+               run_properties(False), runs))
+
+
+def write_docx(path, megabytes, rng, document_megabytes, picture_count):
+    """A package of about MEGABYTES: a document part of about DOCUMENT_MEGABYTES of paragraphs
+    in a word processor's markup, and PICTURE_COUNT noisy PNG pictures that fill the rest."""
+    revisions = ["00%06X" % rng.randrange(1 << 24) for _ in range(40)]
     paragraphs = []
     size = 0
-    while size < text_bytes:
-        paragraph = "<w:p><w:r><w:t>%s</w:t></w:r></w:p>" % words(rng, 60)
+    while size < document_megabytes * 1000 * 1000:
+        paragraph = word_paragraph(rng, revisions)
         paragraphs.append(paragraph)
         size += len(paragraph)
-    drawings = "".join(
-        '<w:p><w:r><w:drawing><a:blip r:embed="rIdImage%d"/></w:drawing></w:r></w:p>' % i
-        for i in range(len(pictures)))
+    # Pictures of random pixels stay about as large as their pixels: three bytes each.
+    packed = len(zlib.compress("".join(paragraphs).encode(), 6))
+    picture_bytes = max(0, megabytes * 1000 * 1000 - packed) // max(1, picture_count)
+    side = max(16, int((picture_bytes / 3) ** 0.5))
+    pictures = [noisy_png(rng, side, side) for _ in range(picture_count)]
+    # Each drawn inline, 5 cm square, in a paragraph of its own, spread through the text.
+    drawings = [
+        '<w:p><w:r><w:drawing><wp:inline><wp:extent cx="1800000" cy="1800000"/>'
+        '<wp:docPr id="%d" name="Picture %d"/><a:graphic><a:graphicData uri="http://schemas.'
+        'openxmlformats.org/drawingml/2006/picture"><pic:pic><pic:nvPicPr><pic:cNvPr id="%d" '
+        'name="image%d.png"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed='
+        '"rIdImage%d"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm>'
+        '<a:off x="0" y="0"/><a:ext cx="1800000" cy="1800000"/></a:xfrm><a:prstGeom prst="rect">'
+        '<a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline>'
+        '</w:drawing></w:r></w:p>' % (i + 1, i + 1, i + 1, i, i)
+        for i in range(picture_count)]
+    every = max(1, len(paragraphs) // max(1, picture_count))
+    for i, drawing in enumerate(drawings):
+        paragraphs[min(len(paragraphs), (i + 1) * every) - 1] += drawing
     document = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
                 '<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
                 ' xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
-                ' xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><w:body>'
-                + "".join(paragraphs) + drawings + "</w:body></w:document>")
+                ' xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"'
+                ' xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"'
+                ' xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture"><w:body>'
+                + "".join(paragraphs) + "</w:body></w:document>")
     relationships = "".join(
         '<Relationship Id="rIdImage%d" Type="http://schemas.openxmlformats.org/officeDocument/'
         '2006/relationships/image" Target="media/image%d.png"/>' % (i, i)
@@ -98,6 +133,8 @@ def write_docx(path, megabytes, rng, picture_share):
             package.writestr("word/media/image%d.png" % i, picture, zipfile.ZIP_STORED)
 
 
+
+
 def write_doc(folder, megabytes, rng):
     # Pictures as data addresses, so that LibreOffice embeds them instead of linking them.
     pictures = ["data:image/png;base64," + base64.b64encode(noisy_png(rng, 360, 360)).decode()
@@ -116,9 +153,20 @@ def write_doc(folder, megabytes, rng):
     page = os.path.join(folder, "large.html")
     with open(page, "w") as handle:
         handle.write("<html><body>%s</body></html>" % "".join(body))
-    subprocess.run(["soffice", "--headless", "--convert-to", "doc:MS Word 97", "--outdir", folder,
-                    page], check=True, stdout=subprocess.DEVNULL)
+    with tempfile.TemporaryDirectory() as profile:
+        subprocess.run(["soffice", "-env:UserInstallation=file://" + profile, "--headless",
+                        "--convert-to", "doc:MS Word 97", "--outdir", folder, page], check=True,
+                       stdout=subprocess.DEVNULL)
     os.remove(page)
+
+
+def write_cut(path, share):
+    """A copy of the file cut off after SHARE of its bytes, as a copy or download that stopped."""
+    with open(path, "rb") as handle:
+        data = handle.read()
+    stem, extension = os.path.splitext(path)
+    with open(stem + "-cut" + extension, "wb") as handle:
+        handle.write(data[:int(len(data) * share)])
 
 
 def main():
@@ -127,10 +175,17 @@ def main():
     folder = sys.argv[1]
     megabytes = int(sys.argv[2]) if len(sys.argv) > 2 else 26
     os.makedirs(folder, exist_ok=True)
-    # A package of mostly text, and one of mostly pictures, as large packages usually are.
-    write_docx(os.path.join(folder, "large.docx"), megabytes, random.Random(26), 0.6)
-    write_docx(os.path.join(folder, "large-pictures.docx"), megabytes, random.Random(27), 0.85)
+    # A report of 26 MB as word processors write it holds about 88 MB of document part and 30
+    # pictures; the second package has the same pictures and a quarter of the text.
+    document_megabytes = megabytes * 88 / 26
+    pictures = max(1, round(megabytes * 30 / 26))
+    write_docx(os.path.join(folder, "large.docx"), megabytes, random.Random(26),
+               document_megabytes, pictures)
+    write_docx(os.path.join(folder, "large-pictures.docx"), megabytes, random.Random(27),
+               document_megabytes / 4, pictures)
     write_doc(folder, megabytes, random.Random(97))
+    for name in ("large.docx", "large.doc"):
+        write_cut(os.path.join(folder, name), 0.9)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,8 @@
 // document and an open-and-save take, and what the word processor adds to the run of one small
 // damaged file. Run by hand:
 //   build/release/bench/word_server_bench --benchmark_repetitions=5
+// The whole run of a small and a large intact file, against LibreOffice's own conversion of it:
+//   bench/side_by_side.py build/release/tests/repair_harness 3 --made
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

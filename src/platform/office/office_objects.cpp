@@ -19,11 +19,13 @@
 #include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/document/XUndoManager.hpp>
 #include <com/sun/star/document/XUndoManagerSupplier.hpp>
+#include <com/sun/star/frame/XLoadable.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/graphic/GraphicProvider.hpp>
 #include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/graphic/XGraphicProvider.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/TextContentAnchorType.hpp>
@@ -135,23 +137,45 @@ OUString ExportFilterFor(const std::string& path, const Variant* format) {
   return "MS Word 2007 XML";
 }
 
-// What the loads of hostile files share: no window, no macros, no link updates.
+// What the loads of hostile files share: no macros, no link updates.
 std::vector<css::beans::PropertyValue> SafeLoadProperties() {
   return {
-      Property("Hidden", css::uno::Any(true)),
       Property("MacroExecutionMode", css::uno::Any(css::document::MacroExecMode::NEVER_EXECUTE)),
       Property("UpdateDocMode", css::uno::Any(css::document::UpdateDocMode::NO_UPDATE)),
   };
+}
+
+Sequence<css::beans::PropertyValue> AsSequence(const std::vector<css::beans::PropertyValue>& list) {
+  return Sequence<css::beans::PropertyValue>(list.data(), static_cast<sal_Int32>(list.size()));
+}
+
+// A text document read from the URL, or a new one for an empty URL, as a model without a window
+// or view: nothing is laid out, neither while it is read nor while calls fill it.
+Reference<css::lang::XComponent> LoadModel(const OfficeConnection& office, const OUString& url,
+                                           std::vector<css::beans::PropertyValue> properties) {
+  const Reference<css::lang::XComponent> component(
+      office.context->getServiceManager()->createInstanceWithContext(
+          "com.sun.star.text.TextDocument", office.context),
+      UNO_QUERY_THROW);
+  try {
+    const Reference<css::frame::XLoadable> loadable(component, UNO_QUERY_THROW);
+    if (url.isEmpty()) {
+      loadable->initNew();
+    } else {
+      properties.push_back(Property("URL", css::uno::Any(url)));
+      loadable->load(AsSequence(properties));
+    }
+  } catch (...) {
+    component->dispose();
+    throw;
+  }
+  return component;
 }
 
 // The size of the file, 0 when it cannot be read: what a call's time limit grows with.
 std::uint64_t FileBytes(const std::string& path) {
   File file;
   return file.Open(path, OpenMode::kRead) ? file.Length() : 0;
-}
-
-Sequence<css::beans::PropertyValue> AsSequence(const std::vector<css::beans::PropertyValue>& list) {
-  return Sequence<css::beans::PropertyValue>(list.data(), static_cast<sal_Int32>(list.size()));
 }
 
 // A picture as it went into a document: drawn at this size, as a character of its paragraph.
@@ -493,8 +517,8 @@ class SelectionObject final : public DocumentPart {
     return Variant();
   }
 
-  // The text goes in as one more document in the document's own text, which lays out every
-  // paragraph as it arrives: slow for a text of many megabytes.
+  // The text goes in as one more document in the document's own text: for a text of many
+  // megabytes slower than loading it as a document.
   static void InsertTextAtSelection(DocumentState& document, const OUString& url,
                                     const std::vector<css::beans::PropertyValue>& filter) {
     const Reference<css::text::XText> text = document.text->getText();
@@ -516,17 +540,15 @@ class SelectionObject final : public DocumentPart {
   }
 
   // The same document as the text inserted behind the pictures, made the fast way: the text is
-  // loaded as a document of its own, laid out once, and the pictures go in before it, the last
+  // loaded as a document of its own, and the pictures go in before it, the last
   // one in the paragraph of the text's first line. That document then takes the old one's place.
   static void LoadTextBehindPictures(const OfficeConnection& office, DocumentState& document,
                                      const OUString& url,
                                      const std::vector<css::beans::PropertyValue>& filter) {
     std::vector<css::beans::PropertyValue> properties = SafeLoadProperties();
     properties.insert(properties.end(), filter.begin(), filter.end());
-    const Reference<css::frame::XComponentLoader> loader(office.desktop, UNO_QUERY_THROW);
     DocumentState loaded;
-    loaded.component = loader->loadComponentFromURL(url, "_blank", 0, AsSequence(properties));
-    if (!loaded.component.is()) Raise("the word processor could not read the text file");
+    loaded.component = LoadModel(office, url, properties);
     try {
       loaded.text.set(loaded.component, UNO_QUERY_THROW);
       loaded.StartBuilding();
@@ -688,7 +710,7 @@ class DocumentsObject final : public OfficeObject {
   std::optional<Variant> Answer(DispId id, InvokeKind kind,
                                 std::span<const Argument> arguments) override {
     if (documents::kAdd.Is(id, kind)) {
-      return Load("private:factory/swriter", SafeLoadProperties(), false, 0);
+      return Load(OUString(), SafeLoadProperties(), false, 0);
     }
     if (documents::kOpen.Is(id, kind)) {
       const std::string path = TextArgument(arguments, documents::kOpenFileNamePosition);
@@ -712,9 +734,7 @@ class DocumentsObject final : public OfficeObject {
     auto document = std::make_shared<DocumentState>();
     document->inputBytes = inputBytes;
     State().Call([&](const OfficeConnection& office) {
-      const Reference<css::frame::XComponentLoader> loader(office.desktop, UNO_QUERY_THROW);
-      document->component = loader->loadComponentFromURL(url, "_blank", 0, AsSequence(properties));
-      if (!document->component.is()) Raise("the word processor could not open the file");
+      document->component = LoadModel(office, url, properties);
       document->text.set(document->component, UNO_QUERY);
       if (!document->text.is() || (needsText && document->text->getText()->getString().isEmpty())) {
         CloseDocument(*document);
