@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/beans/PropertyAttribute.hpp>
@@ -53,6 +54,22 @@ using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 using ::rtl::OUString;
 using namespace word_members;
+
+// Whether the body holds nothing: one paragraph without characters, and no table. It reads no
+// further than the first paragraph, so that a large document's text is never fetched whole.
+bool IsEmptyBody(const Reference<css::text::XText>& body) {
+  const Reference<css::container::XEnumerationAccess> paragraphs(body, UNO_QUERY);
+  if (!paragraphs.is()) {
+    return body->getString().isEmpty();
+  }
+  const Reference<css::container::XEnumeration> elements = paragraphs->createEnumeration();
+  if (!elements->hasMoreElements()) {
+    return true;
+  }
+  // A table comes first: it has cells, and the body goes on after it.
+  const Reference<css::text::XTextRange> first(elements->nextElement(), UNO_QUERY);
+  return first.is() && first->getString().isEmpty() && !elements->hasMoreElements();
+}
 
 constexpr std::int32_t kMemberNotFound = static_cast<std::int32_t>(0x80020003u);
 // The version the server reports: one that writes Open XML packages.
@@ -736,7 +753,7 @@ class DocumentsObject final : public OfficeObject {
     State().Call([&](const OfficeConnection& office) {
       document->component = LoadModel(office, url, properties);
       document->text.set(document->component, UNO_QUERY);
-      if (!document->text.is() || (needsText && document->text->getText()->getString().isEmpty())) {
+      if (!document->text.is() || (needsText && IsEmptyBody(document->text->getText()))) {
         CloseDocument(*document);
         Raise("the word processor found no text in the file");
       }

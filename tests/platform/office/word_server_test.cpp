@@ -374,6 +374,40 @@ TEST_F(WordServerTest, RefusesAFileThatGivesNoText) {
   QuitWord(word);
 }
 
+// A body is refused only when it holds nothing: a table counts, even an empty one.
+TEST_F(WordServerTest, OpensABodyWithAnyTextAndRefusesAnEmptyOne) {
+  const std::string table = "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>";
+  const struct {
+    std::string name;
+    std::string body;
+    bool opens;
+  } cases[] = {
+      {"one empty paragraph", "<w:p/>", false},
+      {"no paragraph", "", false},
+      {"two empty paragraphs", "<w:p/><w:p/>", true},
+      {"an empty table", table + "<w:p/></w:tc></w:tr></w:tbl><w:p/>", true},
+      {"a table of words", table + Paragraph("Words in a cell") + "</w:tc></w:tr></w:tbl><w:p/>",
+       true},
+      {"an empty paragraph before words", "<w:p/>" + Paragraph("Words further down"), true},
+      {"a tab only", "<w:p><w:r><w:tab/></w:r></w:p>", true},
+      {"a page break only", "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>", false},
+  };
+  CWordApplication word = StartWord();
+  CWordDocuments documents = word.GetDocuments();
+  for (const auto& shape : cases) {
+    const std::string path = files_ / (shape.name + ".docx");
+    WriteFileBytes(path, PackageWith(DocumentXml(shape.body)));
+    if (shape.opens) {
+      CWordDocument document = documents.Open(OpenAndRepairArguments(path));
+      EXPECT_TRUE(document.HasObject()) << shape.name;
+      document.Close(OmittedArguments<3>());
+    } else {
+      EXPECT_THROW(documents.Open(OpenAndRepairArguments(path)), AutomationError) << shape.name;
+    }
+  }
+  QuitWord(word);
+}
+
 TEST_F(WordServerTest, ACallPastItsLimitEndsTheProcessAndRaisesAndTheNextObjectStartsAfresh) {
   platform::UnregisterWordServer(platform::SystemAutomationRegistry());
   RegisterServer(std::chrono::seconds(2));
