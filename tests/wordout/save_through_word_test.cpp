@@ -67,8 +67,8 @@ TEST_F(SaveDocThroughWord, SavesTheFirstUnderTheInputsNameAndNumbersTheNext) {
   EXPECT_EQ(server.Calls(),
             (Calls{"Process ended", "Application.Visible=BOOL:0", "Application.Documents",
                    OpenCall(input, "BOOL:-1"), "Document.SaveAs 1=BSTR:" + Output("report.doc"),
-                   "Document.Content", "Range.Text", "Document.Close 1=I2:0",
-                   "Application.Quit"}));
+                   "Document.Range 1=I4:0 2=I4:262144", "Range.Text", "Range.End",
+                   "Document.Close 1=I2:0", "Application.Quit"}));
   EXPECT_TRUE(repair->SaveDocThroughWord(input));
   EXPECT_TRUE(repair->SaveDocThroughWord(input));
 
@@ -87,7 +87,7 @@ TEST_F(SaveDocThroughWord, RetriesTheOpenWithFormatThree) {
   EXPECT_TRUE(repair->SaveDocThroughWord(input));
 
   const Calls calls = server.Calls();
-  ASSERT_EQ(calls.size(), 9u);
+  ASSERT_EQ(calls.size(), 10u);
   EXPECT_EQ(calls[2], OpenCall(input, "BOOL:-1"));
   EXPECT_EQ(calls[3], OpenCall(input, "I4:3"));
   EXPECT_EQ(calls[4], "Document.SaveAs 1=BSTR:" + Output("report.doc"));

@@ -884,5 +884,38 @@ TEST(WordServerHarness, ARunLeavesNothingInTmpNorInTheTemporaryFolderOutsideItsS
   }
 }
 
+TEST_F(WordServerTest, ZZExperiment) {
+  const std::string table = "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>";
+  const std::string cells = table + Paragraph("Cellone celltwo") + "</w:tc></w:tr></w:tbl>";
+  const struct { std::string name, body; } cases[] = {
+      {"paras", Paragraph("Alpha beta") + Paragraph("Gamma d\xC3\xA9lta") + "<w:p/>" + Paragraph("Epsilon")},
+      {"midtable", Paragraph("Alpha beta") + cells + Paragraph("Gamma delta")},
+      {"starttable", cells + Paragraph("Gamma delta")},
+      {"endtable", Paragraph("Alpha beta") + cells + "<w:p/>"},
+  };
+  CWordApplication word = StartWord();
+  CWordDocuments documents = word.GetDocuments();
+  for (const auto& shape : cases) {
+    const std::string path = files_ / (shape.name + ".docx");
+    WriteFileBytes(path, PackageWith(DocumentXml(shape.body)));
+    CWordDocument document = documents.Open(OpenAndRepairArguments(path));
+    const std::string whole = document.GetContent().GetText();
+    printf("%s whole=[%s]\n", shape.name.c_str(), whole.c_str());
+    for (int w : {1, 3, 7}) {
+      std::string pieces;
+      for (int start = 0; start < 200; start += w) {
+        VariantArguments<2> a;
+        a[0] = Variant::I4(start);
+        a[1] = Variant::I4(start + w);
+        const std::string p = document.Range(a).GetText();
+        pieces += "|" + p;
+      }
+      printf("  w=%d pieces=[%s]\n", w, pieces.c_str());
+    }
+    document.Close(OmittedArguments<3>());
+  }
+  QuitWord(word);
+}
+
 }  // namespace
 }  // namespace wexolt
