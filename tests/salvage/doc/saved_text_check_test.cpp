@@ -116,8 +116,12 @@ TEST(SavedTextCheck, JudgesATextInPiecesAsItJudgesItWhole) {
     std::string savedText;
   } cases[] = {
       {"words of the input", "The lighthouse keeper wrote"},
-      {"two-byte letters", "R\xC3\x89SUM\xC3\x89 about the CAF\xC3\x89"},
-      {"three- and four-byte letters", "caf\xE3\x81\x82 \xF0\x9F\x98\x80harbour zzzz yyyy"},
+      // Turned down only when the letters hold their words together.
+      {"two-byte letters", "d\xC3\xA9j\xC3\xA0vu d\xC3\xA9j\xC3\xA0vu d\xC3\xA9j\xC3\xA0vu "
+                           "d\xC3\xA9j\xC3\xA0vu harbour"},
+      {"three-byte letters",
+       "caf\xE3\x81\x82 caf\xE3\x81\x82 caf\xE3\x81\x82 caf\xE3\x81\x82 harbour"},
+      {"four-byte characters", "\xF0\x9F\x98\x80harbour zzzz yyyy"},
       {"a malformed sequence before a word",
        "harbour zzzz yyyy \xE3\x81harbour \xF0\x9F\xC3\xA9xxxx\x9F\x98 wwww"},
       {"a sequence cut short at the end", "harbour zzzz yyyy xxxx \xE3\x81"},
@@ -136,6 +140,8 @@ TEST(SavedTextCheck, JudgesATextInPiecesAsItJudgesItWhole) {
     }
   }
   EXPECT_TRUE(Judge(longText + "zzzz yyyy xxxx wwww vvvv", input));
+  EXPECT_FALSE(Judge(cases[1].savedText, input));
+  EXPECT_FALSE(Judge(cases[2].savedText, input));
   EXPECT_TRUE(Judge("\xE3\x81harbour zzzz yyyy xxxx", input))
       << "a malformed sequence ends before the letters behind it";
 }
