@@ -40,6 +40,7 @@
 #include "support/python_tool.h"
 #include "support/scratch_folder.h"
 #include "support/zip_fixture.h"
+#include "wordout/document_text_windows.h"
 #include "wordout/terminate_word.h"
 #include "wordout/word_calls.h"
 #include "wordout/word_wrappers.h"
@@ -884,14 +885,34 @@ TEST(WordServerHarness, ARunLeavesNothingInTmpNorInTheTemporaryFolderOutsideItsS
   }
 }
 
-TEST_F(WordServerTest, ZZExperiment) {
-  const std::string table = "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>";
-  const std::string cells = table + Paragraph("Cellone celltwo") + "</w:tc></w:tr></w:tbl>";
-  const struct { std::string name, body; } cases[] = {
-      {"paras", Paragraph("Alpha beta") + Paragraph("Gamma d\xC3\xA9lta") + "<w:p/>" + Paragraph("Epsilon")},
-      {"midtable", Paragraph("Alpha beta") + cells + Paragraph("Gamma delta")},
-      {"starttable", cells + Paragraph("Gamma delta")},
-      {"endtable", Paragraph("Alpha beta") + cells + "<w:p/>"},
+// A document's text read in windows of the body, cut anywhere (within words, letters of two
+// bytes, paragraph breaks and tables), is its whole text.
+TEST_F(WordServerTest, ABodyReadWindowByWindowIsItsWholeText) {
+  const auto table = [](const std::string& first, const std::string& second) {
+    return "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid>"
+           "<w:tr><w:tc>" + Paragraph(first) + "</w:tc><w:tc>" + Paragraph(second) +
+           "</w:tc></w:tr></w:tbl>";
+  };
+  std::string manyParagraphs;
+  for (int i = 0; i < 2000; ++i) {
+    manyParagraphs += Paragraph("Paragraph " + std::to_string(i) + " d\xC3\xA9j\xC3\xA0 vu");
+  }
+  const struct {
+    std::string name;
+    std::string body;
+    std::vector<std::int32_t> windows;
+  } cases[] = {
+      {"paragraphs and letters of two bytes",
+       Paragraph("Alpha b\xC3\xAAta") + "<w:p/>" + Paragraph("Gamma d\xC3\xA9lta \xE3\x81\x82"),
+       {1, 2, 3, 7}},
+      {"a table between paragraphs",
+       Paragraph("Before the table") + table("Cell one", "Cell two") + Paragraph("After it"),
+       {1, 5, 16}},
+      {"a table first", table("Cell one", "Cell two") + Paragraph("After the table"), {1, 4}},
+      {"a table last", Paragraph("Before the table") + table("Cell one", "") + "<w:p/>", {1, 6}},
+      // Longer than the office's cursor moves at once.
+      {"many paragraphs", manyParagraphs + table("Cell", "Cell") + manyParagraphs,
+       {4099, 40000, 1 << 20}},
   };
   CWordApplication word = StartWord();
   CWordDocuments documents = word.GetDocuments();
@@ -900,18 +921,22 @@ TEST_F(WordServerTest, ZZExperiment) {
     WriteFileBytes(path, PackageWith(DocumentXml(shape.body)));
     CWordDocument document = documents.Open(OpenAndRepairArguments(path));
     const std::string whole = document.GetContent().GetText();
-    printf("%s whole=[%s]\n", shape.name.c_str(), whole.c_str());
-    for (int w : {1, 3, 7}) {
+    ASSERT_FALSE(whole.empty()) << shape.name;
+    for (const std::int32_t window : shape.windows) {
+      DocumentTextWindows windows(document, window);
       std::string pieces;
-      for (int start = 0; start < 200; start += w) {
-        VariantArguments<2> a;
-        a[0] = Variant::I4(start);
-        a[1] = Variant::I4(start + w);
-        const std::string p = document.Range(a).GetText();
-        pieces += "|" + p;
+      for (std::string piece; windows.Next(&piece);) {
+        pieces += piece;
       }
-      printf("  w=%d pieces=[%s]\n", w, pieces.c_str());
+      EXPECT_EQ(pieces, whole) << shape.name << ", windows of " << window;
     }
+    // A range that starts before the last one read is counted from the start again.
+    VariantArguments<2> head = OmittedArguments<2>();
+    SetArgument(head, 1, Variant::I4(0));
+    SetArgument(head, 2, Variant::I4(4));
+    CWordRange range = document.Range(head);
+    EXPECT_EQ(range.GetText(), whole.substr(0, 4)) << shape.name;
+    EXPECT_EQ(range.GetEnd(), 4) << shape.name;
     document.Close(OmittedArguments<3>());
   }
   QuitWord(word);
