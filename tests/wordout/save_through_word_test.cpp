@@ -177,6 +177,54 @@ TEST_F(SaveDocThroughWord, KeepsOnlyDocumentsWhoseTextIsTheInputs) {
   EXPECT_TRUE(server.AllObjectsReleased());
 }
 
+// The saved text is read a window at a time, and no further than the check needs.
+TEST_F(SaveDocThroughWord, ReadsTheSavedTextWindowByWindowAsFarAsTheCheckNeeds) {
+  const std::string source = inputs / "report.doc";
+  std::string sourceBytes = "The lighthouse keeper wrote about the harbour and the orchard.";
+  sourceBytes.resize(1024, ' ');
+  test_support::WriteFileBytes(source, sourceBytes);
+  ASSERT_TRUE(repair->sourceFile.Open(source, platform::OpenMode::kRead));
+  repair->fileLength = sourceBytes.size();
+  const std::string blankWindow(262144, ' ');
+  std::string fullSample;
+  while (fullSample.size() < 262144) {
+    fullSample += "harbour ";
+  }
+  const std::string firstWindow = "Document.Range 1=I4:0 2=I4:262144";
+  const std::string secondWindow = "Document.Range 1=I4:262144 2=I4:524288";
+  const struct {
+    const char* what;
+    std::string text;
+    bool kept;
+    std::vector<std::string> ranges;
+  } cases[] = {
+      {"the input's words behind a blank window", blankWindow + "The lighthouse keeper", true,
+       {firstWindow, secondWindow}},
+      {"other words behind a blank window", blankWindow + "Completely different sentences", false,
+       {firstWindow, secondWindow}},
+      {"a window whose words fill the sample", fullSample + "Completely different sentences",
+       true, {firstWindow}},
+      {"a letter of two bytes across the windows' edge",
+       std::string(262142, ' ') + "d\xC3\xA9j\xC3\xA0 d\xC3\xA9j\xC3\xA0 d\xC3\xA9j\xC3\xA0 "
+                                    "d\xC3\xA9j\xC3\xA0 harbour",
+       false,
+       {firstWindow, secondWindow}},
+  };
+  for (const auto& c : cases) {
+    server.ClearCalls();
+    server.Script().documentText = [&](const std::string&) { return c.text; };
+    repair->savedCount = 0;
+    EXPECT_EQ(repair->SaveDocThroughWord(input), c.kept) << c.what;
+    EXPECT_EQ(repair->savedCount, c.kept ? 1 : 0) << c.what;
+    std::vector<std::string> ranges;
+    for (const std::string& call : server.Calls()) {
+      if (call.starts_with("Document.Range")) ranges.push_back(call);
+    }
+    EXPECT_EQ(ranges, c.ranges) << c.what;
+    platform::RemoveFile(Output("report.doc"));
+  }
+}
+
 // The package engine's save, with a word processor played by the recording server.
 class SaveThroughWord : public testing::Test {
  protected:
