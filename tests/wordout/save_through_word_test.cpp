@@ -40,6 +40,16 @@ class SaveDocThroughWord : public testing::Test {
 
   std::string Output(const std::string& name) const { return output / name; }
 
+  // The input the check holds saved text against: one sentence of raw text.
+  void OpenSourceWithText() {
+    const std::string source = inputs / "report.doc";
+    std::string sourceBytes = "The lighthouse keeper wrote about the harbour and the orchard.";
+    sourceBytes.resize(1024, ' ');
+    test_support::WriteFileBytes(source, sourceBytes);
+    ASSERT_TRUE(repair->sourceFile.Open(source, platform::OpenMode::kRead));
+    repair->fileLength = sourceBytes.size();
+  }
+
   test_support::PrivateTempScope temp;
   test_support::ScratchFolder output;
   test_support::ScratchFolder inputs;
@@ -148,12 +158,7 @@ TEST_F(SaveDocThroughWord, ACallThatRaisesGivesFalse) {
 // What the word processor reads from a saved document must be the input's text, or the document
 // goes and the save counts as failed.
 TEST_F(SaveDocThroughWord, KeepsOnlyDocumentsWhoseTextIsTheInputs) {
-  const std::string source = inputs / "report.doc";
-  std::string sourceBytes = "The lighthouse keeper wrote about the harbour and the orchard.";
-  sourceBytes.resize(1024, ' ');
-  test_support::WriteFileBytes(source, sourceBytes);
-  ASSERT_TRUE(repair->sourceFile.Open(source, platform::OpenMode::kRead));
-  repair->fileLength = sourceBytes.size();
+  OpenSourceWithText();
   const std::string garbled = inputs / "garbled.doc";
   test_support::WriteFileBytes(garbled, "\xD0\xCF garbled");
   server.Script().documentText = [&](const std::string& openedPath) {
@@ -179,12 +184,7 @@ TEST_F(SaveDocThroughWord, KeepsOnlyDocumentsWhoseTextIsTheInputs) {
 
 // The saved text is read a window at a time, and no further than the check needs.
 TEST_F(SaveDocThroughWord, ReadsTheSavedTextWindowByWindowAsFarAsTheCheckNeeds) {
-  const std::string source = inputs / "report.doc";
-  std::string sourceBytes = "The lighthouse keeper wrote about the harbour and the orchard.";
-  sourceBytes.resize(1024, ' ');
-  test_support::WriteFileBytes(source, sourceBytes);
-  ASSERT_TRUE(repair->sourceFile.Open(source, platform::OpenMode::kRead));
-  repair->fileLength = sourceBytes.size();
+  OpenSourceWithText();
   const std::string blankWindow(262144, ' ');
   std::string fullSample;
   while (fullSample.size() < 262144) {

@@ -650,7 +650,8 @@ class SelectionObject final : public DocumentPart {
       const Reference<css::text::XTextCursor>& selection = document->selection;
       const Reference<css::text::XTextRange> end = selection->getEnd();
       selection->gotoStart(false);
-      GoRight(*document->text->getText(), *selection, static_cast<std::size_t>(std::max(start, 0)), false);
+      GoRight(*document->text->getText(), *selection,
+              static_cast<std::size_t>(std::max(start, 0)), false);
       selection->gotoRange(end, true);
     }, document->inputBytes);
     return Variant();

@@ -102,7 +102,9 @@ class WordReader {
     hasLetter_ = false;
   }
 
-  static bool IsContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+  static bool IsContinuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+  }
 
   // The bytes a sequence with this lead byte takes; 1 for any byte that leads none.
   static std::size_t SequenceLength(char byte) {
