@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace wexolt {
@@ -11,9 +12,12 @@ namespace wexolt {
 // it to the engines; the engines see nothing of how the word processor is reached.
 class WordProcessor {
  public:
-  // Judges the text the word processor reads from a document it has just saved: false when the
-  // document is not to be kept.
-  using SavedTextCheck = std::function<bool(std::string_view text)>;
+  // Hands out a text piece by piece: the next piece in *piece, or false once the text has
+  // ended. A piece that cannot be read raises.
+  using TextPieces = std::function<bool(std::string* piece)>;
+  // Judges the text the word processor reads from a document it has just saved, reading as many
+  // of its pieces as it needs: false when the document is not to be kept.
+  using SavedTextCheck = std::function<bool(const TextPieces& nextPiece)>;
 
   WordProcessor() = default;
   virtual ~WordProcessor() = default;
@@ -23,9 +27,10 @@ class WordProcessor {
   // Ends every running word processor, then has one open a binary document with the repair
   // option (its format given as true, and as 3 when that open is refused) and save it under
   // savePath; *savedCount counts up when a document was saved. When keepSaved is given, the
-  // saved document's text goes to it before the document is closed, and a document it turns down
-  // is deleted and counts as a failed save. False when no word processor could be started, a call
-  // raised or the saved document was turned down; nothing to save is not a failure.
+  // saved document's text goes to it, in pieces, before the document is closed, and a document
+  // it turns down, or whose text cannot be read, is deleted and counts as a failed save. False
+  // when no word processor could be started, a call raised or the saved document was turned
+  // down; nothing to save is not a failure.
   virtual bool SaveDocument(std::string_view openPath, std::string_view savePath,
                             int* savedCount, const SavedTextCheck& keepSaved) = 0;
 

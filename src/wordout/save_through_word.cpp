@@ -7,6 +7,7 @@
 
 #include "platform/file_system.h"
 #include "wordout/automation_word_processor.h"
+#include "wordout/document_text_windows.h"
 #include "wordout/saved_package.h"
 #include "wordout/terminate_word.h"
 #include "wordout/word_calls.h"
@@ -39,13 +40,12 @@ bool KeepPackageSavedByOldWord(std::string_view savePath) {
 // text that cannot be read cannot show that the document holds the input's content.
 bool PassesSavedTextCheck(CWordDocument& document,
                           const WordProcessor::SavedTextCheck& keepSaved) {
-  std::string text;
+  DocumentTextWindows windows(document);
   try {
-    text = document.GetContent().GetText();
+    return keepSaved([&](std::string* piece) { return windows.Next(piece); });
   } catch (...) {
     return false;
   }
-  return keepSaved(text);
 }
 
 }  // namespace

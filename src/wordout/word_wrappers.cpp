@@ -44,6 +44,12 @@ CWordRange CWordDocument::GetContent() {
       InvokeHelper(document::kContent.id, document::kContent.kind, ResultType::kDispatch).Object());
 }
 
+CWordRange CWordDocument::Range(const VariantArguments<2>& arguments) {
+  return CWordRange(InvokeHelper(document::kRange.id, document::kRange.kind, ResultType::kDispatch,
+                                 ByReference(arguments))
+                        .Object());
+}
+
 void CWordApplication::SetVisible(bool visible) {
   const Argument arguments[] = {{Variant::Bool(visible), false}};
   InvokeHelper(application::kVisible.id, application::kVisible.kind, ResultType::kNone, arguments);
@@ -121,6 +127,10 @@ CWordRange CWordSelection::GetRange() {
 
 std::string CWordRange::GetText() {
   return InvokeHelper(range::kText.id, range::kText.kind, ResultType::kBstr).Text();
+}
+
+std::int32_t CWordRange::GetEnd() {
+  return InvokeHelper(range::kEnd.id, range::kEnd.kind, ResultType::kI4).Integer();
 }
 
 CWordFont CWordRange::GetFont() {

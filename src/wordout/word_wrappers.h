@@ -57,6 +57,8 @@ class CWordDocument : public platform::DispatchDriver {
   CWordInlineShapes GetInlineShapes();
   // The whole text of the document.
   CWordRange GetContent();
+  // The text from a start to an end position, in characters.
+  CWordRange Range(const VariantArguments<2>& arguments);
   void Close(const VariantArguments<3>& arguments);
   void SaveAs(const VariantArguments<16>& arguments);
 };
@@ -89,6 +91,7 @@ class CWordRange : public platform::DispatchDriver {
   using DispatchDriver::DispatchDriver;
   CWordFont GetFont();
   std::string GetText();
+  std::int32_t GetEnd();
 };
 
 class CWordFont : public platform::DispatchDriver {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <mutex>
 #include <span>
@@ -66,6 +68,7 @@ constexpr Member kMembers[] = {
     {ObjectKind::kDocuments, 19, InvokeKind::kMethod, ResultType::kDispatch, kSixteenVariants, "Open"},
     {ObjectKind::kDocument, 68, InvokeKind::kPropertyGet, ResultType::kDispatch, "", "InlineShapes"},
     {ObjectKind::kDocument, 41, InvokeKind::kPropertyGet, ResultType::kDispatch, "", "Content"},
+    {ObjectKind::kDocument, 2000, InvokeKind::kMethod, ResultType::kDispatch, "VV", "Range"},
     {ObjectKind::kDocument, 1105, InvokeKind::kMethod, ResultType::kNone, "VVV", "Close"},
     {ObjectKind::kDocument, 376, InvokeKind::kMethod, ResultType::kNone, kSixteenVariants, "SaveAs"},
     {ObjectKind::kInlineShapes, 100, InvokeKind::kMethod, ResultType::kDispatch, "BVVV", "AddPicture"},
@@ -75,6 +78,7 @@ constexpr Member kMembers[] = {
     {ObjectKind::kSelection, 400, InvokeKind::kPropertyGet, ResultType::kDispatch, "", "Range"},
     {ObjectKind::kRange, 5, InvokeKind::kPropertyGet, ResultType::kDispatch, "", "Font"},
     {ObjectKind::kRange, 0, InvokeKind::kPropertyGet, ResultType::kBstr, "", "Text"},
+    {ObjectKind::kRange, 4, InvokeKind::kPropertyGet, ResultType::kI4, "", "End"},
     {ObjectKind::kFont, 142, InvokeKind::kPropertyPut, ResultType::kNone, "B", "Name"},
 };
 
@@ -212,13 +216,17 @@ class FakeObject final : public platform::Dispatch,
     return call;
   }
 
-  // An object of a document opened from a file knows that file's path.
-  Variant Give(ObjectKind kind, bool present, std::string openedPath = {}) {
+  // An object of a document opened from a file knows that file's path; a range, the part of the
+  // text it covers.
+  Variant Give(ObjectKind kind, bool present, std::string openedPath = {}, std::size_t start = 0,
+               std::size_t end = std::string::npos) {
     if (!present) {
       return Variant::Object(nullptr);
     }
     auto object = std::make_shared<FakeObject>(state_, kind, platform::kNoWindow,
                                                std::move(openedPath));
+    object->start_ = start;
+    object->end_ = end;
     const std::lock_guard lock(state_->mutex);
     state_->handedOut.push_back(object);
     return Variant::Object(std::move(object));
@@ -277,9 +285,26 @@ class FakeObject final : public platform::Dispatch,
       if (script.contentRaises) Raise("content unreadable");
       return Give(ObjectKind::kRange, true, openedPath_);
     }
-    if (name == "Text" && kind_ == ObjectKind::kRange) {
-      return Variant::Bstr(script.documentText ? script.documentText(openedPath_) : "");
+    if (name == "Range" && kind_ == ObjectKind::kDocument) {
+      if (script.contentRaises) Raise("content unreadable");
+      // Positions count the bytes of the text, so that a range may end within a character.
+      const std::size_t length = DocumentText(script).size();
+      const auto position = [&](const Argument& argument, std::size_t omitted) {
+        return argument.value.Type() == VariantType::kI4
+                   ? std::min<std::size_t>(static_cast<std::size_t>(
+                                               std::max<std::int32_t>(argument.value.Integer(), 0)),
+                                           length)
+                   : omitted;
+      };
+      const std::size_t start = position(arguments[0], 0);
+      const std::size_t end = std::max(position(arguments[1], length), start);
+      return Give(ObjectKind::kRange, true, openedPath_, start, end);
     }
+    if (name == "Text" && kind_ == ObjectKind::kRange) {
+      const std::string text = DocumentText(script);
+      return Variant::Bstr(start_ < text.size() ? text.substr(start_, end_ - start_) : "");
+    }
+    if (name == "End") return Variant::I4(static_cast<std::int32_t>(end_));
     if (name == "Text") {
       if (script.setTextRaises) Raise("text refused");
       return {};
@@ -289,10 +314,17 @@ class FakeObject final : public platform::Dispatch,
     return {};  // Visible, Name
   }
 
+  std::string DocumentText(const WordScript& script) const {
+    return script.documentText ? script.documentText(openedPath_) : "";
+  }
+
   std::shared_ptr<State> state_;
   ObjectKind kind_;
   platform::WindowHandle window_;
   std::string openedPath_;
+  // The part of the document's text a range covers.
+  std::size_t start_ = 0;
+  std::size_t end_ = std::string::npos;
 };
 
 }  // namespace

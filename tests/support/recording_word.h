@@ -41,9 +41,10 @@ struct WordScript {
   bool quitRaises = false;
   // What SaveAs leaves at the path it is given.
   std::string savedBytes = "document saved by the recording server";
-  // The text of a document opened from the path, as its content gives it; none when unset.
+  // The text of a document opened from the path, as its content and its ranges give it; none
+  // when unset.
   std::function<std::string(const std::string& openedPath)> documentText;
-  bool contentRaises = false;
+  bool contentRaises = false;  // Document.Content and Document.Range raise
 };
 
 // A word processor for tests, registered as the automation server of "Word.Application" for as
@@ -53,7 +54,7 @@ struct WordScript {
 //   "Application.Documents", "Application.Visible=BOOL:0", "Application.Version",
 //   "Application.Quit", "Application.Selection", "Documents.Add",
 //   "Documents.Open 1=BSTR:<path> 10=BOOL:-1 13=BOOL:-1 15=BOOL:-1", "Document.InlineShapes",
-//   "Document.Content", "Range.Text",
+//   "Document.Content", "Document.Range 1=I4:<start> 2=I4:<end>", "Range.Text", "Range.End",
 //   "Document.SaveAs 1=BSTR:<path>", "Document.Close 1=I2:0",
 //   "InlineShapes.AddPicture 1=BSTR:<path>", "Selection.InsertFile 1=BSTR:<path>", "Selection.Start=I4:1", "Selection.Text=BSTR:<text>",
 //   "Selection.Range", "Range.Font", "Font.Name=BSTR:<name>".

@@ -40,6 +40,16 @@ class SaveDocThroughWord : public testing::Test {
 
   std::string Output(const std::string& name) const { return output / name; }
 
+  // The input the check holds saved text against: one sentence of raw text.
+  void OpenSourceWithText() {
+    const std::string source = inputs / "report.doc";
+    std::string sourceBytes = "The lighthouse keeper wrote about the harbour and the orchard.";
+    sourceBytes.resize(1024, ' ');
+    test_support::WriteFileBytes(source, sourceBytes);
+    ASSERT_TRUE(repair->sourceFile.Open(source, platform::OpenMode::kRead));
+    repair->fileLength = sourceBytes.size();
+  }
+
   test_support::PrivateTempScope temp;
   test_support::ScratchFolder output;
   test_support::ScratchFolder inputs;
@@ -67,8 +77,8 @@ TEST_F(SaveDocThroughWord, SavesTheFirstUnderTheInputsNameAndNumbersTheNext) {
   EXPECT_EQ(server.Calls(),
             (Calls{"Process ended", "Application.Visible=BOOL:0", "Application.Documents",
                    OpenCall(input, "BOOL:-1"), "Document.SaveAs 1=BSTR:" + Output("report.doc"),
-                   "Document.Content", "Range.Text", "Document.Close 1=I2:0",
-                   "Application.Quit"}));
+                   "Document.Range 1=I4:0 2=I4:262144", "Range.Text", "Range.End",
+                   "Document.Close 1=I2:0", "Application.Quit"}));
   EXPECT_TRUE(repair->SaveDocThroughWord(input));
   EXPECT_TRUE(repair->SaveDocThroughWord(input));
 
@@ -87,7 +97,7 @@ TEST_F(SaveDocThroughWord, RetriesTheOpenWithFormatThree) {
   EXPECT_TRUE(repair->SaveDocThroughWord(input));
 
   const Calls calls = server.Calls();
-  ASSERT_EQ(calls.size(), 9u);
+  ASSERT_EQ(calls.size(), 10u);
   EXPECT_EQ(calls[2], OpenCall(input, "BOOL:-1"));
   EXPECT_EQ(calls[3], OpenCall(input, "I4:3"));
   EXPECT_EQ(calls[4], "Document.SaveAs 1=BSTR:" + Output("report.doc"));
@@ -148,12 +158,7 @@ TEST_F(SaveDocThroughWord, ACallThatRaisesGivesFalse) {
 // What the word processor reads from a saved document must be the input's text, or the document
 // goes and the save counts as failed.
 TEST_F(SaveDocThroughWord, KeepsOnlyDocumentsWhoseTextIsTheInputs) {
-  const std::string source = inputs / "report.doc";
-  std::string sourceBytes = "The lighthouse keeper wrote about the harbour and the orchard.";
-  sourceBytes.resize(1024, ' ');
-  test_support::WriteFileBytes(source, sourceBytes);
-  ASSERT_TRUE(repair->sourceFile.Open(source, platform::OpenMode::kRead));
-  repair->fileLength = sourceBytes.size();
+  OpenSourceWithText();
   const std::string garbled = inputs / "garbled.doc";
   test_support::WriteFileBytes(garbled, "\xD0\xCF garbled");
   server.Script().documentText = [&](const std::string& openedPath) {
@@ -175,6 +180,49 @@ TEST_F(SaveDocThroughWord, KeepsOnlyDocumentsWhoseTextIsTheInputs) {
   EXPECT_EQ(test_support::ReadFileBytes(Output("report.doc")), server.Script().savedBytes)
       << "the first document kept takes the input's name";
   EXPECT_TRUE(server.AllObjectsReleased());
+}
+
+// The saved text is read a window at a time, and no further than the check needs.
+TEST_F(SaveDocThroughWord, ReadsTheSavedTextWindowByWindowAsFarAsTheCheckNeeds) {
+  OpenSourceWithText();
+  const std::string blankWindow(262144, ' ');
+  std::string fullSample;
+  while (fullSample.size() < 262144) {
+    fullSample += "harbour ";
+  }
+  const std::string firstWindow = "Document.Range 1=I4:0 2=I4:262144";
+  const std::string secondWindow = "Document.Range 1=I4:262144 2=I4:524288";
+  const struct {
+    const char* what;
+    std::string text;
+    bool kept;
+    std::vector<std::string> ranges;
+  } cases[] = {
+      {"the input's words behind a blank window", blankWindow + "The lighthouse keeper", true,
+       {firstWindow, secondWindow}},
+      {"other words behind a blank window", blankWindow + "Completely different sentences", false,
+       {firstWindow, secondWindow}},
+      {"a window whose words fill the sample", fullSample + "Completely different sentences",
+       true, {firstWindow}},
+      {"a letter of two bytes across the windows' edge",
+       std::string(262142, ' ') + "d\xC3\xA9j\xC3\xA0 d\xC3\xA9j\xC3\xA0 d\xC3\xA9j\xC3\xA0 "
+                                    "d\xC3\xA9j\xC3\xA0 harbour",
+       false,
+       {firstWindow, secondWindow}},
+  };
+  for (const auto& c : cases) {
+    server.ClearCalls();
+    server.Script().documentText = [&](const std::string&) { return c.text; };
+    repair->savedCount = 0;
+    EXPECT_EQ(repair->SaveDocThroughWord(input), c.kept) << c.what;
+    EXPECT_EQ(repair->savedCount, c.kept ? 1 : 0) << c.what;
+    std::vector<std::string> ranges;
+    for (const std::string& call : server.Calls()) {
+      if (call.starts_with("Document.Range")) ranges.push_back(call);
+    }
+    EXPECT_EQ(ranges, c.ranges) << c.what;
+    platform::RemoveFile(Output("report.doc"));
+  }
 }
 
 // The package engine's save, with a word processor played by the recording server.

@@ -39,6 +39,10 @@ namespace document {
 inline constexpr Member kInlineShapes{68, InvokeKind::kPropertyGet};
 // The whole text of the document, as a range.
 inline constexpr Member kContent{41, InvokeKind::kPropertyGet};
+// The text between two character positions, as a range; the end is held to the document's.
+inline constexpr Member kRange{2000, InvokeKind::kMethod};
+inline constexpr std::size_t kRangeStartPosition = 1;
+inline constexpr std::size_t kRangeEndPosition = 2;
 inline constexpr Member kClose{1105, InvokeKind::kMethod};
 inline constexpr Member kSaveAs{376, InvokeKind::kMethod};
 inline constexpr std::size_t kSaveAsFileNamePosition = 1;
@@ -64,6 +68,8 @@ inline constexpr Member kRange{400, InvokeKind::kPropertyGet};
 namespace range {
 inline constexpr Member kFont{5, InvokeKind::kPropertyGet};
 inline constexpr Member kText{0, InvokeKind::kPropertyGet};
+// The position in characters behind the range's last.
+inline constexpr Member kEnd{4, InvokeKind::kPropertyGet};
 }  // namespace range
 
 namespace font {

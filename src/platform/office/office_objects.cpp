@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -213,6 +214,10 @@ struct DocumentState {
   // own, with the selection behind the last.
   bool onlyPictures = false;
   bool closed = false;
+  // Where the last range of the body ended, and its position in characters: a document read
+  // window by window is walked once, not from its start for every window.
+  Reference<css::text::XTextCursor> reading;
+  std::size_t readingAt = 0;
   // While a new document is filled by calls, its views are not updated and nothing is kept for
   // undoing; both come back before it is saved.
   bool building = false;
@@ -224,6 +229,8 @@ struct DocumentState {
     undo->getUndoManager()->lock();
     building = true;
   }
+  // The text changed: a position counted before may no longer be where it was.
+  void ForgetReading() { reading.clear(); }
   void EndBuilding() {
     if (!building) return;
     building = false;
@@ -286,13 +293,35 @@ void RemoveParagraphStyle(const Reference<css::text::XTextDocument>& document,
   }
 }
 
-// Moves the cursor by any number of characters, as far as the text goes.
-void GoRight(css::text::XTextCursor& cursor, std::size_t count, bool expand) {
-  while (count > 0) {
-    const auto step = static_cast<sal_Int16>(std::min<std::size_t>(count, SAL_MAX_INT16));
-    if (!cursor.goRight(step, expand)) return;
-    count -= static_cast<std::size_t>(step);
+// How many characters the text goes on for behind from, up to limit: a cursor goes right only
+// when the text is long enough.
+std::size_t CharactersWithin(css::text::XText& text, const Reference<css::text::XTextRange>& from,
+                             std::size_t limit) {
+  std::size_t reachable = 0;
+  std::size_t unreachable = limit;
+  while (unreachable - reachable > 1) {
+    const std::size_t probe = reachable + (unreachable - reachable) / 2;
+    const Reference<css::text::XTextCursor> cursor = text.createTextCursorByRange(from);
+    (cursor->goRight(static_cast<sal_Int16>(probe), false) ? reachable : unreachable) = probe;
   }
+  return reachable;
+}
+
+// Moves the cursor by any number of characters, as far as the text goes; how far it moved. The
+// office's cursor takes at most a 16-bit count at a time.
+std::size_t GoRight(css::text::XText& text, css::text::XTextCursor& cursor, std::size_t count,
+                    bool expand) {
+  std::size_t moved = 0;
+  while (moved < count) {
+    const auto step = static_cast<sal_Int16>(std::min<std::size_t>(count - moved, SAL_MAX_INT16));
+    const Reference<css::text::XTextRange> from = cursor.getEnd();
+    if (!cursor.goRight(step, expand)) {
+      // The cursor went as far as the text goes, somewhere within the step.
+      return moved + CharactersWithin(text, from, static_cast<std::size_t>(step));
+    }
+    moved += static_cast<std::size_t>(step);
+  }
+  return moved;
 }
 
 void CloseDocument(const DocumentState& document) {
@@ -448,8 +477,10 @@ class FontObject final : public DocumentPart {
 
 class RangeObject final : public DocumentPart {
  public:
-  RangeObject(StatePointer state, DocumentPointer document, Reference<css::text::XTextRange> range)
-      : DocumentPart(std::move(state), std::move(document)), range_(std::move(range)) {}
+  // end: the range's end position, where it is known.
+  RangeObject(StatePointer state, DocumentPointer document, Reference<css::text::XTextRange> range,
+              std::optional<std::size_t> end = std::nullopt)
+      : DocumentPart(std::move(state), std::move(document)), range_(std::move(range)), end_(end) {}
 
  protected:
   std::optional<Variant> Answer(DispId id, InvokeKind kind,
@@ -463,11 +494,17 @@ class RangeObject final : public DocumentPart {
       State().Call([&](const OfficeConnection&) { text = Utf8(range_->getString()); });
       return Variant::Bstr(text);
     }
+    if (range::kEnd.Is(id, kind) && end_) {
+      Document();
+      return Variant::I4(static_cast<std::int32_t>(
+          std::min<std::size_t>(*end_, std::numeric_limits<std::int32_t>::max())));
+    }
     return std::nullopt;
   }
 
  private:
   Reference<css::text::XTextRange> range_;
+  std::optional<std::size_t> end_;
 };
 
 class SelectionObject final : public DocumentPart {
@@ -489,6 +526,7 @@ class SelectionObject final : public DocumentPart {
       const OUString text = FromUtf8(TextArgument(arguments, kPutValuePosition));
       const DocumentPointer& document = Document();
       document->onlyPictures = false;
+      document->ForgetReading();
       State().Call([&](const OfficeConnection&) { document->selection->setString(text); },
                    document->inputBytes);
       return Variant();
@@ -521,6 +559,7 @@ class SelectionObject final : public DocumentPart {
                  css::uno::Any(OUString::createFromAscii(*isUtf8 ? "UTF8" : "MS_1252"))),
     };
     document->inputBytes += FileBytes(path);
+    document->ForgetReading();
     const bool onlyPictures = std::exchange(document->onlyPictures, false);
     State().Call(
         [&](const OfficeConnection& office) {
@@ -591,7 +630,7 @@ class SelectionObject final : public DocumentPart {
       loaded.selection = text->createTextCursor();
       loaded.selection->gotoStart(false);
       const std::size_t pictures = document.pictures.size();
-      GoRight(*loaded.selection, pictures == 0 ? 0 : 2 * pictures - 1, false);
+      GoRight(*text, *loaded.selection, pictures == 0 ? 0 : 2 * pictures - 1, false);
       loaded.selection->gotoEnd(true);
     } catch (...) {
       CloseDocument(loaded);
@@ -611,7 +650,8 @@ class SelectionObject final : public DocumentPart {
       const Reference<css::text::XTextCursor>& selection = document->selection;
       const Reference<css::text::XTextRange> end = selection->getEnd();
       selection->gotoStart(false);
-      GoRight(*selection, static_cast<std::size_t>(std::max(start, 0)), false);
+      GoRight(*document->text->getText(), *selection,
+              static_cast<std::size_t>(std::max(start, 0)), false);
       selection->gotoRange(end, true);
     }, document->inputBytes);
     return Variant();
@@ -638,6 +678,7 @@ class InlineShapesObject final : public DocumentPart {
     const DocumentPointer& document = Document();
     const OUString url = FileUrl(path);
     document->inputBytes += FileBytes(path);
+    document->ForgetReading();
     // A picture that fails half-way may leave a paragraph behind.
     const bool onlyPictures = std::exchange(document->onlyPictures, false);
     State().Call([&](const OfficeConnection& office) {
@@ -690,6 +731,10 @@ class DocumentObject final : public DocumentPart {
       });
       return Variant::Object(std::make_shared<RangeObject>(StateRef(), document, body));
     }
+    if (document::kRange.Is(id, kind)) {
+      return BodyRange(ArgumentAt(arguments, document::kRangeStartPosition),
+                       ArgumentAt(arguments, document::kRangeEndPosition));
+    }
     if (document::kClose.Is(id, kind)) {
       // Changes are never saved on closing: the only saves are the explicit ones.
       const DocumentPointer document = Document();
@@ -716,6 +761,42 @@ class DocumentObject final : public DocumentPart {
       return Variant();
     }
     return std::nullopt;
+  }
+
+ private:
+  // Word counts positions in characters from the start of the body; an omitted start is its
+  // start and an omitted end its end. A range that starts where the last one ended goes on
+  // from there.
+  Variant BodyRange(const Variant* startArgument, const Variant* endArgument) {
+    const DocumentPointer& document = Document();
+    const auto position = [](const Variant* value) {
+      return static_cast<std::size_t>(std::max(value->Integer(), 0));
+    };
+    const std::size_t start = startArgument == nullptr ? 0 : position(startArgument);
+    Reference<css::text::XTextRange> range;
+    std::optional<std::size_t> end;
+    State().Call([&](const OfficeConnection&) {
+      const Reference<css::text::XText> body = document->text->getText();
+      if (!document->reading.is() || document->readingAt > start) {
+        document->reading = body->createTextCursor();
+        document->reading->gotoStart(false);
+        document->readingAt = 0;
+      }
+      document->readingAt +=
+          GoRight(*body, *document->reading, start - document->readingAt, false);
+      const Reference<css::text::XTextCursor> cursor =
+          body->createTextCursorByRange(document->reading->getStart());
+      if (endArgument == nullptr) {
+        cursor->gotoEnd(true);
+      } else {
+        const std::size_t wanted = std::max(position(endArgument), start);
+        end = document->readingAt + GoRight(*body, *cursor, wanted - document->readingAt, true);
+        document->reading->gotoRange(cursor->getEnd(), false);
+        document->readingAt = *end;
+      }
+      range.set(cursor.get());
+    }, document->inputBytes);
+    return Variant::Object(std::make_shared<RangeObject>(StateRef(), document, range, end));
   }
 };
 

@@ -31,7 +31,7 @@ CDocRepair::~CDocRepair() {
 
 bool CDocRepair::SaveDocThroughWord(std::string_view docPath) {
   // Whatever the word processor made of the file, the document must hold the input's own text.
-  const auto holdsInputText = [this](std::string_view text) {
+  const auto holdsInputText = [this](const WordProcessor::TextPieces& text) {
     return SharesWordsWithRawText(text, sourceFile, fileLength);
   };
   return wordProcessor_.SaveDocument(

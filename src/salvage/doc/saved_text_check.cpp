@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/stream_window.h"
@@ -43,11 +44,38 @@ char32_t Folded(char32_t c) {
   return c;
 }
 
-// Splits UTF-8 text into words, fed piece by piece; a word may run on into the next piece.
+// Splits UTF-8 text into words, fed piece by piece; a word, and a character, may run on into the
+// next piece.
 class WordReader {
  public:
   template <typename Visit>
   void Feed(std::string_view text, Visit&& visit) {
+    if (!held_.empty()) {
+      // The character begun at the end of the last piece takes its continuation bytes from here.
+      while (held_.size() < SequenceLength(held_[0]) && !text.empty() &&
+             IsContinuation(text[0])) {
+        held_ += text[0];
+        text.remove_prefix(1);
+      }
+      if (held_.size() < SequenceLength(held_[0]) && text.empty()) {
+        return;
+      }
+      FeedWhole(std::exchange(held_, std::string()), visit);
+    }
+    const std::size_t tail = UnfinishedTail(text);
+    held_.assign(text.substr(tail));
+    FeedWhole(text.substr(0, tail), visit);
+  }
+
+  template <typename Visit>
+  void Finish(Visit&& visit) {
+    FeedWhole(std::exchange(held_, std::string()), visit);
+    EndWord(visit);
+  }
+
+ private:
+  template <typename Visit>
+  void FeedWhole(std::string_view text, Visit&& visit) {
     for (std::size_t i = 0; i < text.size();) {
       const char32_t c = Decode(text, &i);
       if (IsWordCharacter(c)) {
@@ -59,12 +87,12 @@ class WordReader {
         hasLetter_ = hasLetter_ || c > '9';
         continue;
       }
-      Finish(visit);
+      EndWord(visit);
     }
   }
 
   template <typename Visit>
-  void Finish(Visit&& visit) {
+  void EndWord(Visit&& visit) {
     // Numbers say little: tables and binary data are full of them.
     if (length_ >= kShortestCheckedWord && hasLetter_) {
       visit(word_);
@@ -74,7 +102,29 @@ class WordReader {
     hasLetter_ = false;
   }
 
- private:
+  static bool IsContinuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+  }
+
+  // The bytes a sequence with this lead byte takes; 1 for any byte that leads none.
+  static std::size_t SequenceLength(char byte) {
+    const auto lead = static_cast<unsigned char>(byte);
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 1;
+  }
+
+  // Where a sequence starts that the end of the text cuts short, or the text's size.
+  static std::size_t UnfinishedTail(std::string_view text) {
+    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+      const char byte = text[text.size() - back];
+      if (IsContinuation(byte)) continue;
+      return SequenceLength(byte) > back ? text.size() - back : text.size();
+    }
+    return text.size();
+  }
+
   // The code point at *at, moving *at past it; a malformed sequence is one byte of no character.
   static char32_t Decode(std::string_view text, std::size_t* at) {
     const auto lead = static_cast<unsigned char>(text[*at]);
@@ -113,6 +163,8 @@ class WordReader {
   std::string word_;
   std::size_t length_ = 0;
   bool hasLetter_ = false;
+  // The start of a character that the last piece cut short.
+  std::string held_;
 };
 
 // Hands each word of the input's raw text to visit, block by block in the windows every read of
@@ -138,8 +190,8 @@ void ForEachRawTextWord(platform::File& source, std::uint64_t sourceLength, Visi
 
 }  // namespace
 
-bool SharesWordsWithRawText(std::string_view savedText, platform::File& source,
-                            std::uint64_t sourceLength) {
+bool SharesWordsWithRawText(const std::function<bool(std::string* piece)>& nextPiece,
+                            platform::File& source, std::uint64_t sourceLength) {
   // Each distinct word of the sample with the number of times it occurs there.
   std::unordered_map<std::string, std::size_t> sought;
   std::size_t total = 0;
@@ -150,13 +202,21 @@ bool SharesWordsWithRawText(std::string_view savedText, platform::File& source,
       ++total;
     }
   };
-  savedWords.Feed(savedText, collect);
+  // Once the sample is full the rest of the text can change nothing: it is neither blank nor
+  // without words.
+  bool blank = true;
+  std::string piece;
+  while (total < kCheckedWordLimit && nextPiece(&piece)) {
+    blank = blank && std::all_of(piece.begin(), piece.end(), [](char c) {
+              return static_cast<unsigned char>(c) <= ' ';
+            });
+    savedWords.Feed(piece, collect);
+  }
+  piece = std::string();
   savedWords.Finish(collect);
 
   // A blank text shows nothing that is not in the file: a document of pictures, say. Any other
   // text without words holds none of the input's, unless the input has none either.
-  const bool blank = std::all_of(savedText.begin(), savedText.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) <= ' '; });
   if (blank) {
     return true;
   }
@@ -180,6 +240,18 @@ bool SharesWordsWithRawText(std::string_view savedText, platform::File& source,
       },
       enoughFound);
   return enoughFound();
+}
+
+bool SharesWordsWithRawText(std::string_view savedText, platform::File& source,
+                            std::uint64_t sourceLength) {
+  bool given = false;
+  return SharesWordsWithRawText(
+      [&](std::string* piece) {
+        if (std::exchange(given, true)) return false;
+        piece->assign(savedText);
+        return true;
+      },
+      source, sourceLength);
 }
 
 }  // namespace wexolt

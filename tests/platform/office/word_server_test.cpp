@@ -40,6 +40,7 @@
 #include "support/python_tool.h"
 #include "support/scratch_folder.h"
 #include "support/zip_fixture.h"
+#include "wordout/document_text_windows.h"
 #include "wordout/terminate_word.h"
 #include "wordout/word_calls.h"
 #include "wordout/word_wrappers.h"
@@ -882,6 +883,63 @@ TEST(WordServerHarness, ARunLeavesNothingInTmpNorInTheTemporaryFolderOutsideItsS
   for (const std::string& name : NamesIn(temp.PrivateFolder())) {
     EXPECT_FALSE(name.starts_with("office-")) << name;
   }
+}
+
+// A document's text read in windows of the body, cut anywhere (within words, letters of two
+// bytes, paragraph breaks and tables), is its whole text.
+TEST_F(WordServerTest, ABodyReadWindowByWindowIsItsWholeText) {
+  const auto table = [](const std::string& first, const std::string& second) {
+    return "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid>"
+           "<w:tr><w:tc>" + Paragraph(first) + "</w:tc><w:tc>" + Paragraph(second) +
+           "</w:tc></w:tr></w:tbl>";
+  };
+  std::string manyParagraphs;
+  for (int i = 0; i < 2000; ++i) {
+    manyParagraphs += Paragraph("Paragraph " + std::to_string(i) + " d\xC3\xA9j\xC3\xA0 vu");
+  }
+  const struct {
+    std::string name;
+    std::string body;
+    std::vector<std::int32_t> windows;
+  } cases[] = {
+      {"paragraphs and letters of two bytes",
+       Paragraph("Alpha b\xC3\xAAta") + "<w:p/>" + Paragraph("Gamma d\xC3\xA9lta \xE3\x81\x82"),
+       {1, 2, 3, 7}},
+      {"a table between paragraphs",
+       Paragraph("Before the table") + table("Cell one", "Cell two") + Paragraph("After it"),
+       {1, 5, 16}},
+      {"a table first", table("Cell one", "Cell two") + Paragraph("After the table"), {1, 4}},
+      {"a table last", Paragraph("Before the table") + table("Cell one", "") + "<w:p/>", {1, 6}},
+      // Longer than the office's cursor moves at once.
+      {"many paragraphs", manyParagraphs + table("Cell", "Cell") + manyParagraphs,
+       {4099, 40000, 1 << 20}},
+  };
+  CWordApplication word = StartWord();
+  CWordDocuments documents = word.GetDocuments();
+  for (const auto& shape : cases) {
+    const std::string path = files_ / (shape.name + ".docx");
+    WriteFileBytes(path, PackageWith(DocumentXml(shape.body)));
+    CWordDocument document = documents.Open(OpenAndRepairArguments(path));
+    const std::string whole = document.GetContent().GetText();
+    ASSERT_FALSE(whole.empty()) << shape.name;
+    for (const std::int32_t window : shape.windows) {
+      DocumentTextWindows windows(document, window);
+      std::string pieces;
+      for (std::string piece; windows.Next(&piece);) {
+        pieces += piece;
+      }
+      EXPECT_EQ(pieces, whole) << shape.name << ", windows of " << window;
+    }
+    // A range that starts before the last one read is counted from the start again.
+    VariantArguments<2> head = OmittedArguments<2>();
+    SetArgument(head, 1, Variant::I4(0));
+    SetArgument(head, 2, Variant::I4(4));
+    CWordRange range = document.Range(head);
+    EXPECT_EQ(range.GetText(), whole.substr(0, 4)) << shape.name;
+    EXPECT_EQ(range.GetEnd(), 4) << shape.name;
+    document.Close(OmittedArguments<3>());
+  }
+  QuitWord(word);
 }
 
 }  // namespace

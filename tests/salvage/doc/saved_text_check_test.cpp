@@ -35,6 +35,24 @@ bool Judge(const std::string& savedText, const std::string& input,
   return SharesWordsWithRawText(savedText, file, length.value_or(input.size()));
 }
 
+// The same check with the saved text handed out in pieces of pieceBytes.
+bool JudgeInPieces(const std::string& savedText, std::size_t pieceBytes, const std::string& input) {
+  test_support::ScratchFolder folder;
+  const std::string path = folder / "input.doc";
+  test_support::WriteFileBytes(path, input);
+  platform::File file;
+  EXPECT_TRUE(file.Open(path, platform::OpenMode::kRead));
+  std::size_t at = 0;
+  return SharesWordsWithRawText(
+      [&](std::string* piece) {
+        if (at >= savedText.size()) return false;
+        *piece = savedText.substr(at, pieceBytes);
+        at += pieceBytes;
+        return true;
+      },
+      file, input.size());
+}
+
 TEST(SavedTextCheck, KeepsTextFromTheInputAndTurnsDownTextThatIsNotInIt) {
   const std::string input =
       InputWithText("Update of the quarterly report. The lighthouse keeper wrote a r\xE9sum\xE9 "
@@ -83,6 +101,70 @@ TEST(SavedTextCheck, ReadsNothingBeyondTheLengthItIsGiven) {
   const std::string input = InputWithText("lighthouse keeper harbour");
   EXPECT_FALSE(Judge("lighthouse keeper harbour", input, 100));
   EXPECT_TRUE(Judge("lighthouse keeper harbour", input, 512));
+}
+
+// Pieces cut anywhere, within words and within characters, judge as the whole text does.
+TEST(SavedTextCheck, JudgesATextInPiecesAsItJudgesItWhole) {
+  const std::string input = InputWithText("The lighthouse keeper wrote a r\xE9sum\xE9 about the "
+                                          "caf\xE9 near the harbour.");
+  std::string longText;
+  for (std::size_t i = 0; i < kCheckedWordLimit; ++i) {
+    longText += "harbour ";
+  }
+  const struct {
+    const char* what;
+    std::string savedText;
+  } cases[] = {
+      {"words of the input", "The lighthouse keeper wrote"},
+      // Turned down only when the letters hold their words together.
+      {"two-byte letters", "d\xC3\xA9j\xC3\xA0vu d\xC3\xA9j\xC3\xA0vu d\xC3\xA9j\xC3\xA0vu "
+                           "d\xC3\xA9j\xC3\xA0vu harbour"},
+      {"three-byte letters",
+       "caf\xE3\x81\x82 caf\xE3\x81\x82 caf\xE3\x81\x82 caf\xE3\x81\x82 harbour"},
+      {"four-byte characters", "\xF0\x9F\x98\x80harbour zzzz yyyy"},
+      {"a malformed sequence before a word",
+       "harbour zzzz yyyy \xE3\x81harbour \xF0\x9F\xC3\xA9xxxx\x9F\x98 wwww"},
+      {"a sequence cut short at the end", "harbour zzzz yyyy xxxx \xE3\x81"},
+      {"blank", " \r\n\t "},
+      {"no words", "\xEF\xBF\xBE 111 2 3 \xC2\xA4"},
+      // Only the sample's words count: the invented ones behind it change nothing.
+      {"a full sample and more", longText + "zzzz yyyy xxxx wwww vvvv"},
+      {"the sample taken before invented words", "zzzz " + longText},
+  };
+  for (const auto& c : cases) {
+    const bool whole = Judge(c.savedText, input);
+    for (const std::size_t pieceBytes : {std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                         std::size_t{5}, std::size_t{7}, std::size_t{4096}}) {
+      EXPECT_EQ(JudgeInPieces(c.savedText, pieceBytes, input), whole)
+          << c.what << ", pieces of " << pieceBytes;
+    }
+  }
+  EXPECT_TRUE(Judge(longText + "zzzz yyyy xxxx wwww vvvv", input));
+  EXPECT_FALSE(Judge(cases[1].savedText, input));
+  EXPECT_FALSE(Judge(cases[2].savedText, input));
+  EXPECT_TRUE(Judge("\xE3\x81harbour zzzz yyyy xxxx", input))
+      << "a malformed sequence ends before the letters behind it";
+}
+
+TEST(SavedTextCheck, AsksForNoPieceOnceItsSampleIsFull) {
+  const std::string input = InputWithText("harbour");
+  test_support::ScratchFolder folder;
+  test_support::WriteFileBytes(folder / "input.doc", input);
+  platform::File file;
+  ASSERT_TRUE(file.Open(folder / "input.doc", platform::OpenMode::kRead));
+  std::size_t handed = 0;
+  const bool kept = SharesWordsWithRawText(
+      [&](std::string* piece) {
+        if (handed == kCheckedWordLimit) {
+          ADD_FAILURE() << "a piece behind the full sample was asked for";
+          return false;
+        }
+        ++handed;
+        *piece = "harbour ";
+        return true;
+      },
+      file, input.size());
+  EXPECT_TRUE(kept);
 }
 
 }  // namespace
