@@ -15,8 +15,6 @@
 
 namespace wexolt::platform::office {
 
-std::string PipeSocketPath(const std::string& pipeName) { return OfficePipeSocketPath(pipeName); }
-
 std::string SingleInstancePipeName(const std::string& profileFolder) {
   // The office names it after an MD5 digest of its profile's URL in UTF-16, each byte in hex
   // without leading zeros.
@@ -34,7 +32,8 @@ std::string SingleInstancePipeName(const std::string& profileFolder) {
 }
 
 SessionLitter::SessionLitter(const std::string& pipeName, const std::string& profileFolder)
-    : sockets_{PipeSocketPath(pipeName), PipeSocketPath(SingleInstancePipeName(profileFolder))} {
+    : sockets_{OfficePipeSocketPath(pipeName),
+               OfficePipeSocketPath(SingleInstancePipeName(profileFolder))} {
   const std::string scratch = GetPrivateTempFolder();
   if (scratch.empty()) {
     return;

@@ -32,8 +32,6 @@ class SessionLitter {
   std::vector<std::string> sockets_;
 };
 
-// The socket in /tmp of the pipe of that name, for the current user.
-std::string PipeSocketPath(const std::string& pipeName);
 // The name of the pipe by which the office finds another one on the same profile.
 std::string SingleInstancePipeName(const std::string& profileFolder);
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -190,8 +191,8 @@ void ForEachRawTextWord(platform::File& source, std::uint64_t sourceLength, Visi
 
 }  // namespace
 
-bool SharesWordsWithRawText(const std::function<bool(std::string* piece)>& nextPiece,
-                            platform::File& source, std::uint64_t sourceLength) {
+bool SharesWordsWithRawText(const WordProcessor::TextPieces& nextPiece, platform::File& source,
+                            std::uint64_t sourceLength) {
   // Each distinct word of the sample with the number of times it occurs there.
   std::unordered_map<std::string, std::size_t> sought;
   std::size_t total = 0;
@@ -240,18 +241,6 @@ bool SharesWordsWithRawText(const std::function<bool(std::string* piece)>& nextP
       },
       enoughFound);
   return enoughFound();
-}
-
-bool SharesWordsWithRawText(std::string_view savedText, platform::File& source,
-                            std::uint64_t sourceLength) {
-  bool given = false;
-  return SharesWordsWithRawText(
-      [&](std::string* piece) {
-        if (std::exchange(given, true)) return false;
-        piece->assign(savedText);
-        return true;
-      },
-      source, sourceLength);
 }
 
 }  // namespace wexolt

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <string>
-#include <string_view>
 
 #include "platform/file.h"
+#include "salvage/word_processor.h"
 
 namespace wexolt {
 
@@ -19,12 +17,9 @@ inline constexpr std::size_t kCheckedWordLimit = 4096;
 // shares enough of its words with the raw text of the input (what its blocks hold as text): at
 // least a quarter of them, counted as often as they occur. A blank text passes; any other text
 // without words passes only when the raw text has none either.
-// The saved text comes piece by piece from nextPiece (false once it has ended; a piece that
-// cannot be read raises) and is read no further than its sample of words needs.
-bool SharesWordsWithRawText(const std::function<bool(std::string* piece)>& nextPiece,
-                            platform::File& source, std::uint64_t sourceLength);
-// The same for a text in one piece.
-bool SharesWordsWithRawText(std::string_view savedText, platform::File& source,
+// The saved text comes piece by piece from nextPiece and is read no further than its sample of
+// words needs.
+bool SharesWordsWithRawText(const WordProcessor::TextPieces& nextPiece, platform::File& source,
                             std::uint64_t sourceLength);
 
 }  // namespace wexolt

@@ -26,6 +26,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/file_system.h"
 #include "platform/office/office_litter.h"
+#include "platform/office_leftovers.h"
 #include "platform/office/office_process.h"
 #include "platform/office/call_limit.h"
 #include "platform/office/utf8_check.h"
@@ -578,7 +579,7 @@ TEST_F(WordServerTest, TerminateWordEndsTheLiveInstanceAndSparesAnotherLibreOffi
   stray.End(std::chrono::seconds(5));
   // Ended by a signal, it leaves the socket of the pipe by which it finds another start.
   std::error_code error;
-  std::filesystem::remove(platform::office::PipeSocketPath(
+  std::filesystem::remove(platform::OfficePipeSocketPath(
                               platform::office::SingleInstancePipeName(strayFolder / "profile")),
                           error);
 }
@@ -858,7 +859,7 @@ TEST(WordServerHarness, ARunLeavesNothingInTmpNorInTheTemporaryFolderOutsideItsS
   // listen on, named after the harness, and the one named after the profile it was given.
   const std::string ownPipe = "OSL_PIPE_" + std::to_string(::getuid()) + "_wexolt-" +
                               std::to_string(child) + "-";
-  const std::string profilePipe = platform::office::PipeSocketPath(
+  const std::string profilePipe = platform::OfficePipeSocketPath(
       platform::office::SingleInstancePipeName(temp.PrivateFolder() + "office/slot-0"));
   bool ownPipeSeen = false;
   bool profilePipeSeen = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,20 +24,10 @@ std::string InputWithText(const std::string& cp1252Text) {
   return bytes;
 }
 
-// The check of the saved text against an input of these bytes, of which the check is told that
-// length bytes (all of them unless given) are the input.
-bool Judge(const std::string& savedText, const std::string& input,
-           std::optional<std::uint64_t> length = std::nullopt) {
-  test_support::ScratchFolder folder;
-  const std::string path = folder / "input.doc";
-  test_support::WriteFileBytes(path, input);
-  platform::File file;
-  EXPECT_TRUE(file.Open(path, platform::OpenMode::kRead));
-  return SharesWordsWithRawText(savedText, file, length.value_or(input.size()));
-}
-
-// The same check with the saved text handed out in pieces of pieceBytes.
-bool JudgeInPieces(const std::string& savedText, std::size_t pieceBytes, const std::string& input) {
+// The check of the saved text, handed out in pieces of pieceBytes, against an input of these
+// bytes, of which the check is told that length bytes (all of them unless given) are the input.
+bool JudgeInPieces(const std::string& savedText, std::size_t pieceBytes, const std::string& input,
+                   std::optional<std::uint64_t> length = std::nullopt) {
   test_support::ScratchFolder folder;
   const std::string path = folder / "input.doc";
   test_support::WriteFileBytes(path, input);
@@ -50,7 +41,13 @@ bool JudgeInPieces(const std::string& savedText, std::size_t pieceBytes, const s
         at += pieceBytes;
         return true;
       },
-      file, input.size());
+      file, length.value_or(input.size()));
+}
+
+// The same check with the saved text in one piece.
+bool Judge(const std::string& savedText, const std::string& input,
+           std::optional<std::uint64_t> length = std::nullopt) {
+  return JudgeInPieces(savedText, std::max<std::size_t>(savedText.size(), 1), input, length);
 }
 
 TEST(SavedTextCheck, KeepsTextFromTheInputAndTurnsDownTextThatIsNotInIt) {
