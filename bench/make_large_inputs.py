@@ -137,10 +137,14 @@ def write_docx(path, megabytes, rng, document_megabytes, picture_count):
 
 def write_doc(folder, megabytes, rng):
     # Pictures as data addresses, so that LibreOffice embeds them instead of linking them.
-    pictures = ["data:image/png;base64," + base64.b64encode(noisy_png(rng, 360, 360)).decode()
+    # Six pictures of at most 360 pixels square (about 380 KiB each), and never more than a quarter
+    # of the file, so that a small file is mostly text too.
+    picture_bytes = min(6 * 360 * 360 * 3, megabytes * 1024 * 1024 // 4)
+    side = max(16, int((picture_bytes / 6 / 3) ** 0.5))
+    pictures = ["data:image/png;base64," + base64.b64encode(noisy_png(rng, side, side)).decode()
                 for _ in range(6)]
     # LibreOffice stores the text as UTF-16: two bytes a character.
-    characters = (megabytes * 1024 * 1024 - 6 * 400 * 1024) // 2
+    characters = (megabytes * 1024 * 1024 - 6 * side * side * 3) // 2
     body = []
     size = 0
     while size < characters:
