@@ -15,8 +15,8 @@ std::string GetPrivateTempFolder();
 // which lies directly in the private temporary folder, through that folder without following
 // its own name: a symbolic link planted there is removed, never followed, and a real folder made
 // in its place, so that nothing written below the path lands anywhere else. True when a real
-// folder now stands at the path; false when the folder above cannot be opened, or something else
-// than a folder or a link stands at the name, which is left alone.
+// folder now stands at the path; false when the folder above cannot be opened, or when something
+// other than a folder or a link stands at the name, which is then left alone.
 bool MakeScratchFolder(std::string_view path);
 
 }  // namespace wexolt::platform
