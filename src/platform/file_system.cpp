@@ -74,6 +74,13 @@ bool RenameWithoutReplacing(std::string_view from, std::string_view to) {
 
 bool CreateFolder(std::string_view path) { return ::mkdir(std::string(path).c_str(), 0777) == 0; }
 
+bool IsWritableFolder(std::string_view path) {
+  const std::string text(path);
+  struct stat status {};
+  return ::stat(text.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+         ::faccessat(AT_FDCWD, text.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 bool RemoveFolder(std::string_view path) { return ::rmdir(std::string(path).c_str()) == 0; }
 
 std::optional<std::vector<FolderEntry>> ReadFolder(std::string_view folder) {

@@ -20,6 +20,9 @@ bool RemoveFile(std::string_view path);
 // Gives a file a new name, refusing when anything already stands at the new name.
 bool RenameWithoutReplacing(std::string_view from, std::string_view to);
 bool CreateFolder(std::string_view path);
+// Whether a folder stands at the path (a link followed) that this process may make files in: not
+// one on a read-only file system, nor one whose permissions shut it out.
+bool IsWritableFolder(std::string_view path);
 // Removes an empty folder.
 bool RemoveFolder(std::string_view path);
 

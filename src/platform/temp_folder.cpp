@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "platform/folder.h"
 #include "platform/path_text.h"
 
 namespace wexolt::platform {
@@ -44,6 +45,20 @@ std::string GetPrivateTempFolder() {
     return {};
   }
   return folder + kPathSeparator;
+}
+
+bool MakeScratchFolder(std::string_view path) {
+  const std::string folder = WithoutTrailingSeparator(path);
+  const std::string name = GetFileNameFromPath(folder);
+  Folder above;
+  if (name.empty() || name == folder || !above.Open(GetFolderFromPath(folder))) {
+    return false;
+  }
+  if (above.KindOf(name) == EntryKind::kLink) {
+    above.RemoveFile(name);
+  }
+  above.MakeFolder(name);
+  return above.KindOf(name) == EntryKind::kFolder;
 }
 
 }  // namespace wexolt::platform

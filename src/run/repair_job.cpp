@@ -2,12 +2,15 @@
 
 #include "run/repair_job.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/path_text.h"
 #include "platform/stop_signal.h"
+#include "platform/temp_folder.h"
 #include "platform/write_failures.h"
 #include "run/repair_host.h"
 #include "salvage/doc/folder_utils.h"
@@ -28,13 +31,42 @@ constexpr std::string_view kFailedStatus = "Failed";
 constexpr std::string_view kPathTooLongText =
     "Select diffrent save location  as destination path length is too big";
 
+struct FileOutcome {
+  bool done = false;
+  // The message of what kept the file from being written, when the file is not to blame.
+  std::string_view fault;
+};
+
+// Makes the file's folder and runs the file through the host's driver into it.
+FileOutcome RepairIntoFolder(const std::string& path, const std::string& folder,
+                             RepairRunView& view, std::vector<std::string>* packageFiles) {
+  const platform::WriteFailureWatch writes;
+  CPathMaker().CreatePath(folder);
+  // Nothing the engines made could be kept, so the file is not run.
+  if (!platform::IsWritableFolder(folder)) {
+    return {false, kDestinationUnwritableMessage};
+  }
+  FileOutcome outcome;
+  outcome.done =
+      g_pRepairHost->RepairFile(path, view.ProgressBar(), view.StatusText(), folder, packageFiles);
+  // The writers removed what they could not finish; the run goes on with the next file.
+  if (writes.DiskFilled()) {
+    outcome.fault = kDiskFullMessage;
+  } else if (!outcome.done && !platform::IsWritableFolder(platform::GetPrivateTempFolder())) {
+    outcome.fault = kTempUnwritableMessage;
+  }
+  return outcome;
+}
+
 }  // namespace
 
 void CRepairJob::RunRepairLoop(RepairRunView& view) {
   m_bBusy = true;
   view.HideSavedLocation();
   std::vector<std::string> packageFiles;
-  bool diskFilled = false;
+  // What kept files from being written, where the files themselves are not to blame; each is said
+  // after every file it failed and once in the closing message, in the order first met.
+  std::vector<std::string_view> faults;
 
   // Rows may be added while the run goes on, so the count is read again before every row.
   for (int i = 0; i < view.RowCount(); ++i) {
@@ -63,15 +95,14 @@ void CRepairJob::RunRepairLoop(RepairRunView& view) {
     bool done = false;
     // No free folder name or no host: the file cannot be run, and nothing is made for it.
     if (!folder.empty() && g_pRepairHost != nullptr) {
-      const platform::WriteFailureWatch writes;
-      CPathMaker().CreatePath(folder);
-      done = g_pRepairHost->RepairFile(path, view.ProgressBar(), view.StatusText(), folder,
-                                       &packageFiles);
-      // The writers removed what they could not finish; the run goes on with the next file.
-      if (writes.DiskFilled()) {
-        diskFilled = true;
+      const FileOutcome outcome = RepairIntoFolder(path, folder, view, &packageFiles);
+      done = outcome.done;
+      if (!outcome.fault.empty()) {
         if (platform::StatusWindow* status = view.StatusText(); status != nullptr) {
-          status->SetText(kDiskFullMessage);
+          status->SetText(outcome.fault);
+        }
+        if (std::find(faults.begin(), faults.end(), outcome.fault) == faults.end()) {
+          faults.push_back(outcome.fault);
         }
       }
     }
@@ -92,8 +123,8 @@ void CRepairJob::RunRepairLoop(RepairRunView& view) {
     view.ShowPackageNotice(packageFiles);
   }
   std::string closing(m_bStopRequested ? kStoppedMessage : kFinishedMessage);
-  if (diskFilled) {
-    closing += "\n" + std::string(kDiskFullMessage);
+  for (const std::string_view fault : faults) {
+    closing += "\n" + std::string(fault);
   }
   view.ShowMessage(closing);
   m_bBusy = false;

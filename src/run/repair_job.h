@@ -22,6 +22,11 @@ inline constexpr std::string_view kFinishedMessage = "Repairing process has been
 // Shown in the status line after a file during which the disk filled, and added on a line of its
 // own to the closing message of such a run.
 inline constexpr std::string_view kDiskFullMessage = "Not enough space on the disk.";
+// Said the same way after a file that failed because no folder could be made for it in the run
+// folder, or because the private temporary folder is missing, not a folder or read-only.
+inline constexpr std::string_view kDestinationUnwritableMessage =
+    "Cannot write to the destination folder.";
+inline constexpr std::string_view kTempUnwritableMessage = "Cannot write to the temporary folder.";
 
 // What a repair run shows: the status list's rows, the texts, the animation, the end-of-run
 // controls, the notice of package files and the closing message. The progress dialog implements

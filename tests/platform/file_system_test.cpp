@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/scratch_folder.h"
+#include "support/tmpfs_mount.h"
 
 namespace wexolt::platform {
 namespace {
@@ -62,6 +63,31 @@ TEST(FileSystemFolders, CreateRemoveAndRemoveFile) {
   EXPECT_TRUE(RemoveFile(folder / "sub/file"));
   EXPECT_TRUE(RemoveFolder(folder / "sub"));
   EXPECT_FALSE(PathExists(folder / "sub"));
+}
+
+TEST(FileSystemFolders, AFolderIsWritableUnlessMissingNotAFolderOrOnAReadOnlyFileSystem) {
+  ScratchFolder folder;
+  test_support::TmpfsMount readOnly;
+  ASSERT_EQ(::mkdir((readOnly / "inside").c_str(), 0700), 0);
+  readOnly.MakeReadOnly();
+  WriteFileBytes(folder / "file", "x");
+  ASSERT_EQ(::symlink(folder.Path().c_str(), (folder / "link").c_str()), 0);
+  const struct {
+    std::string path;
+    bool writable;
+  } cases[] = {
+      {folder.Path(), true},
+      {folder.Path() + "/", true},
+      {folder / "link", true},
+      {folder / "file", false},
+      {folder / "missing", false},
+      {"", false},
+      {readOnly.Path(), false},
+      {readOnly / "inside", false},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(IsWritableFolder(test.path), test.writable) << test.path;
+  }
 }
 
 TEST(FileSystemRename, NeverReplacesWhatStandsAtTheNewName) {

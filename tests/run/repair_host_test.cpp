@@ -201,9 +201,9 @@ std::vector<std::string> FilesBelow(const std::string& folder) {
   return files;
 }
 
-TEST_F(RepairHostTest, TheBinaryPathLeavesNothingOfTheFileInTheScratchArea) {
-  // A compound file without header: a directory block whose "WordDocument" is rebuilt, and
-  // blocks of text for the raw-text documents.
+// A compound file without header: a directory block whose "WordDocument" is rebuilt, and blocks
+// of text for the raw-text documents.
+std::string HeaderlessCompoundFile() {
   test_support::CompoundFileBuilder file(test_support::CompoundFileBuilder::OffsetOf(8));
   file.ZeroHeader();
   const std::size_t block = test_support::CompoundFileBuilder::OffsetOf(0);
@@ -211,6 +211,11 @@ TEST_F(RepairHostTest, TheBinaryPathLeavesNothingOfTheFileInTheScratchArea) {
   file.SetDirectoryEntry(block + 128, "WordDocument", 2, 3);
   std::string bytes = file.Bytes();
   bytes.replace(test_support::CompoundFileBuilder::OffsetOf(4), 2048, Words() + Words());
+  return bytes;
+}
+
+TEST_F(RepairHostTest, TheBinaryPathLeavesNothingOfTheFileInTheScratchArea) {
+  const std::string bytes = HeaderlessCompoundFile();
 
   WordScript refusing;
   refusing.opens = [](const std::string&) { return false; };
@@ -251,6 +256,40 @@ TEST_F(RepairHostTest, TheBinaryPathLeavesNothingOfTheFileInTheScratchArea) {
     EXPECT_EQ(FilesBelow(temp_.PrivateFolder()), std::vector<std::string>{});
     // Text was written all the same: the raw-text documents, or their text-file stand-ins.
     EXPECT_GE(EntryNames(output_).size(), 2u);
+  }
+}
+
+// A scratch folder name planted as a link to another folder is replaced by a real folder: no
+// scratch file goes through it, and the link does not outlive the file.
+TEST_F(RepairHostTest, AScratchFolderPlantedAsALinkIsReplacedNotFollowed) {
+  const struct {
+    const char* scratchName;
+    const char* input;
+    std::string bytes;
+  } cases[] = {
+      {"qiltemp", "letter.doc", HeaderlessCompoundFile()},
+      {"TempDirPemby", "media.docx", PackageWithOnlyAPicture()},
+  };
+  for (const auto& file : cases) {
+    SCOPED_TRACE(file.scratchName);
+    ScratchFolder outside;
+    const std::string planted = temp_.PrivateFolder() + file.scratchName;
+    std::filesystem::create_directory_symlink(outside.Path(), planted);
+    bool realFolderSeen = false;
+    bool outsideWritten = false;
+    status_.onText = [&](const std::string&) {
+      const auto kind = std::filesystem::symlink_status(planted);
+      realFolderSeen = realFolderSeen || std::filesystem::is_directory(kind);
+      outsideWritten = outsideWritten || !std::filesystem::is_empty(outside.Path());
+    };
+
+    EXPECT_TRUE(Repair(file.input, file.bytes));
+
+    EXPECT_TRUE(realFolderSeen) << "the engine worked in a folder of its own";
+    EXPECT_FALSE(outsideWritten);
+    EXPECT_TRUE(std::filesystem::is_empty(outside.Path()));
+    EXPECT_FALSE(Exists(planted)) << "the link stayed";
+    status_.onText = nullptr;
   }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/temp_folder.h"
 #include "platform/text_encoding.h"
 #include "run/repair_host.h"
 #include "run/status_colours.h"
@@ -29,6 +30,8 @@
 #include "support/recording_reports.h"
 #include "support/recording_word.h"
 #include "support/scratch_folder.h"
+#include "support/tmp_dir_scope.h"
+#include "support/tmpfs_mount.h"
 #include "support/write_fault.h"
 #include "support/zip_fixture.h"
 
@@ -265,6 +268,89 @@ TEST_F(RepairLoopTest, ADiskThatFillsFailsTheFilesItCutSaysSoAndTheRunGoesOn) {
   EXPECT_EQ(statusAfterFile, (std::vector<std::string>{"Done", "Not enough space on the disk.",
                                                        "Not enough space on the disk."}));
   EXPECT_EQ(EntryNames(RunFolder()), std::vector<std::string>{"first.doc"});
+}
+
+// A run folder or a temporary folder that takes no files fails every file, each of which then
+// says why in the status line; the closing message says it once.
+TEST_F(RepairLoopTest, FoldersThatTakeNoFilesFailEveryFileAndSaySo) {
+  constexpr char kDestination[] = "Cannot write to the destination folder.";
+  constexpr char kTemporary[] = "Cannot write to the temporary folder.";
+  enum class Fault { kRunFolder, kTmpDir };
+  const struct {
+    const char* title;
+    Fault fault;
+    // Puts the fault in place: the run folder or TMPDIR to use, on a file system of its own.
+    std::string (*place)(const ScratchFolder& root, test_support::TmpfsMount& disk);
+  } cases[] = {
+      {"read-only run folder", Fault::kRunFolder,
+       [](const ScratchFolder&, test_support::TmpfsMount& disk) {
+         disk.MakeReadOnly();
+         return disk.Path() + "/";
+       }},
+      {"run folder that is a file", Fault::kRunFolder,
+       [](const ScratchFolder& root, test_support::TmpfsMount&) {
+         WriteFileBytes(root / "run", "a file");
+         return root / "run/";
+       }},
+      {"run folder below a file", Fault::kRunFolder,
+       [](const ScratchFolder& root, test_support::TmpfsMount&) {
+         WriteFileBytes(root / "run", "a file");
+         return root / "run/Rec_5 March 2011/";
+       }},
+      {"missing TMPDIR", Fault::kTmpDir,
+       [](const ScratchFolder& root, test_support::TmpfsMount&) { return root / "missing"; }},
+      {"TMPDIR that is a file", Fault::kTmpDir,
+       [](const ScratchFolder& root, test_support::TmpfsMount&) {
+         WriteFileBytes(root / "tmp", "a file");
+         return root / "tmp";
+       }},
+      {"read-only TMPDIR", Fault::kTmpDir,
+       [](const ScratchFolder&, test_support::TmpfsMount& disk) {
+         disk.MakeReadOnly();
+         return disk.Path();
+       }},
+      {"read-only TMPDIR that holds the private folder", Fault::kTmpDir,
+       [](const ScratchFolder&, test_support::TmpfsMount& disk) {
+         const test_support::TmpDirScope tmpDir(disk.Path().c_str());
+         EXPECT_FALSE(platform::GetPrivateTempFolder().empty());
+         disk.MakeReadOnly();
+         return disk.Path();
+       }},
+  };
+  const std::string first = AddInput("first.doc");
+  const std::string second = AddInput("second.doc");
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.title);
+    ScratchFolder root;
+    test_support::TmpfsMount disk;
+    const std::string placed = test.place(root, disk);
+    RecordingRunView view;
+    view.rows = view_.rows;
+    CRepairJob job;
+    job.m_strRunFolder = test.fault == Fault::kRunFolder ? placed : RunFolder() + test.title + "/";
+    platform::CreateFolder(job.m_strRunFolder);
+    std::vector<std::string> statusAfterFile;
+    view.onEvent = [&](const std::string& event) {
+      if (event == "stop") {
+        statusAfterFile.push_back(view.status.GetText());
+      }
+    };
+    std::optional<test_support::TmpDirScope> tmpDir;
+    if (test.fault == Fault::kTmpDir) {
+      tmpDir.emplace(placed.c_str());
+    }
+
+    job.RunRepairLoop(view);
+    tmpDir.reset();
+
+    const std::string reason = test.fault == Fault::kRunFolder ? kDestination : kTemporary;
+    EXPECT_EQ(view.events,
+              RunEvents(job.m_strRunFolder, {FailedRow(0, first), FailedRow(1, second)},
+                        {Message(std::string(kFinished) + "\n" + reason)}));
+    EXPECT_EQ(statusAfterFile, (std::vector<std::string>{reason, reason}));
+    // Nothing is made in a run folder that cannot take the files either.
+    EXPECT_EQ(EntryNames(job.m_strRunFolder), std::vector<std::string>{});
+  }
 }
 
 TEST_F(RepairLoopTest, FilesOfOneNameGetNumberedFoldersInTheOrderOfTheRows) {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "support/scratch_folder.h"
+#include "support/tmp_dir_scope.h"
 
 namespace wexolt::test_support {
 
@@ -13,7 +13,6 @@ namespace wexolt::test_support {
 class PrivateTempScope {
  public:
   PrivateTempScope();
-  ~PrivateTempScope();
   PrivateTempScope(const PrivateTempScope&) = delete;
   PrivateTempScope& operator=(const PrivateTempScope&) = delete;
 
@@ -22,7 +21,7 @@ class PrivateTempScope {
 
  private:
   ScratchFolder root_;
-  std::optional<std::string> previous_;
+  TmpDirScope tmpDir_;
 };
 
 }  // namespace wexolt::test_support

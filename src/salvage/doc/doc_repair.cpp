@@ -48,12 +48,11 @@ bool CDocRepair::WriteDocTextDocument(std::string_view outputName, std::string_v
 }
 
 std::string CDocRepair::NewScratchPath(std::string_view suffix) {
-  if (scratchFolder_.empty()) {
-    return {};
-  }
   // Every engine object removes the folder when it goes, so another one may have taken it since
   // the last name.
-  platform::CreateFolder(scratchFolder_);
+  if (scratchFolder_.empty() || !platform::MakeScratchFolder(scratchFolder_)) {
+    return {};
+  }
   return scratchFolder_ + platform::MakeGuidName() + std::string(suffix);
 }
 
@@ -93,7 +92,7 @@ void CDocRepair::ReportScratchCut() {
 std::string GetDocScratchFolder() {
   const std::string folder = DocScratchFolderIn(platform::GetPrivateTempFolder());
   if (!folder.empty()) {
-    platform::CreateFolder(folder);
+    platform::MakeScratchFolder(folder);
   }
   return folder;
 }

@@ -94,7 +94,7 @@ class CDocRepair {
   bool WriteDocTextDocument(std::string_view outputName, std::string_view textPath);
 
   // A new GUID-named path in the scratch folder, ending in the suffix, the folder made first;
-  // "" when there is no scratch folder.
+  // "" when there is no scratch folder, or no real folder can be made at its name.
   std::string NewScratchPath(std::string_view suffix = {});
 
   // The scratch budget of the rebuilds: what the input's size allows the engine to write.
@@ -146,7 +146,8 @@ class CDocRepair {
 std::string DocScratchFolderIn(std::string_view tempFolder);
 
 // The binary engine's scratch folder, "qiltemp/" in the private temporary folder, with its
-// trailing separator; created on every call. Empty when there is no private temporary folder.
+// trailing separator; created on every call, a link at its name replaced by a real folder. Empty
+// when there is no private temporary folder.
 std::string GetDocScratchFolder();
 
 }  // namespace wexolt

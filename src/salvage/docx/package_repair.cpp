@@ -12,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/guid_name.h"
 #include "platform/path_text.h"
+#include "platform/temp_folder.h"
 #include "platform/write_failures.h"
 #include "salvage/doc/folder_utils.h"
 #include "salvage/docx/docx_repair.h"
@@ -75,6 +76,8 @@ bool CDocxRepair::RepairPackage(std::string_view sourcePath, std::string_view ou
   progressWnd = progress;
   RemoveScratchPackages(scratch_);
   DeleteFolderTree(packageFolder);
+  // Made here, so that a link planted at its name goes before any part is written below it.
+  platform::MakeScratchFolder(packageFolder);
 
   const std::string fileName = platform::GetFileNameFromPath(sourcePath);
   const std::string& firstPackage = scratch_.firstPackage;
