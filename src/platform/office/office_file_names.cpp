@@ -1,0 +1,75 @@
+#include "platform/office/office_file_names.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/file_move.h"
+#include "platform/file_system.h"
+#include "platform/guid_name.h"
+#include "platform/office/uno_connection.h"
+#include "platform/path_text.h"
+
+namespace wexolt::platform::office {
+
+namespace {
+
+bool RoundTrips(const std::string& text) { return Utf8(FromUtf8(text)) == text; }
+
+// A fresh name in the scratch folder, with the path's extension where the office takes that
+// too; empty without a scratch folder.
+std::string ScratchNameFor(const std::string& path, const std::string& scratchFolder) {
+  if (scratchFolder.empty()) {
+    return {};
+  }
+  const std::string extension = GetFileExtension(path);
+  return WithTrailingSeparator(scratchFolder) + MakeGuidName() +
+         (RoundTrips(extension) ? extension : std::string());
+}
+
+}  // namespace
+
+bool OfficeTakesPath(const std::string& path) {
+  std::error_code error;
+  const std::string absolute = std::filesystem::absolute(path, error).string();
+  return !error && RoundTrips(absolute);
+}
+
+OfficeReadName::OfficeReadName(const std::string& path, const std::string& scratchFolder) {
+  if (OfficeTakesPath(path)) {
+    name_ = path;
+    return;
+  }
+  std::error_code error;
+  const std::string target = std::filesystem::absolute(path, error).string();
+  const std::string link = ScratchNameFor(path, scratchFolder);
+  if (!error && !link.empty() && ::symlink(target.c_str(), link.c_str()) == 0) {
+    name_ = link;
+    isLink_ = true;
+  }
+}
+
+OfficeReadName::~OfficeReadName() {
+  if (isLink_) {
+    RemoveFile(name_);
+  }
+}
+
+OfficeWriteName::OfficeWriteName(const std::string& path, const std::string& scratchFolder)
+    : path_(path) {
+  name_ = OfficeTakesPath(path) ? path : ScratchNameFor(path, scratchFolder);
+}
+
+OfficeWriteName::~OfficeWriteName() {
+  if (!kept_ && !name_.empty() && name_ != path_) {
+    RemoveFile(name_);
+  }
+}
+
+bool OfficeWriteName::Keep() {
+  kept_ = name_ == path_ || MoveFileWithoutReplacing(name_, path_);
+  return kept_;
+}
+
+}  // namespace wexolt::platform::office
