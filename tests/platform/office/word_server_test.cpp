@@ -34,6 +34,7 @@
 #include "platform/stream_window.h"
 #include "support/bmp_fixture.h"
 #include "support/child_process.h"
+#include "support/file_name_bytes.h"
 #include "support/independent_ole_reader.h"
 #include "support/independent_zip_reader.h"
 #include "support/planted_files.h"
@@ -745,6 +746,71 @@ TEST(WordServerHarness, ADamagedPackageAndAnIntactBinaryDocumentLeaveDocumentsSa
   const std::vector<std::string> reportFiles = test_support::EntryNames(run + "/report.docx");
   for (const std::string& name : reportFiles) {
     EXPECT_FALSE(name.ends_with(".txt")) << name;
+  }
+}
+
+// Whatever the bytes of a file's name, the word processor's documents go to the file's own folder
+// and take its name, just as a plainly named file's do; no two files share a folder.
+TEST(WordServerHarness, EveryFileKeepsItsOwnFolderAndSavedDocumentsWhateverTheBytesOfItsName) {
+  test_support::PrivateTempScope temp;
+  ScratchFolder inputs;
+  ScratchFolder runs;
+  ScratchFolder streams;
+  const std::string run = runs / "run";
+  std::vector<test_support::FileNameBytes> names = test_support::FileNameBytesCases();
+  names.insert(names.begin(), {"plain", "plain"});
+  const auto wordsOf = [](std::size_t i) { return "Own words of file " + std::to_string(i) + " end"; };
+  std::vector<std::string> arguments = {WEXOLT_REPAIR_HARNESS, run};
+  std::string expectedOutput;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    // The generator is handed a plain name; the file then takes its own.
+    WriteBinaryDocument(inputs / "made.doc", wordsOf(i));
+    std::filesystem::rename(inputs / "made.doc", inputs / (names[i].stem + ".doc"));
+    // A package without its central directory, with a picture for the text document.
+    test_support::ZipFixture package;
+    package.AddDeflated("word/document.xml", DocumentXml(Paragraph(wordsOf(i))));
+    package.AddDeflated("word/media/image1.bmp", test_support::MakeBmp(8, 8));
+    WriteFileBytes(inputs / (names[i].stem + ".docx"), package.Finish(false));
+    for (const char* extension : {".doc", ".docx"}) {
+      arguments.push_back(inputs / (names[i].stem + extension));
+      expectedOutput += arguments.back() + "\tDone\n";
+    }
+  }
+
+  const int exitCode = test_support::RunChildProcess(arguments, streams / "out", streams / "err");
+
+  ASSERT_EQ(exitCode, 0) << ReadFileBytes(streams / "err");
+  EXPECT_EQ(ReadFileBytes(streams / "out"),
+            expectedOutput + "Repairing process has been done.\n");
+  EXPECT_EQ(test_support::EntryNames(run), test_support::EntryNames(inputs.Path()));
+  // The plain files' documents: the binary one saved under its name, the package's under
+  // "Rep_", and the raw texts with the package's picture.
+  const std::vector<std::string> plainDoc = test_support::PathsBelow(run + "/plain.doc");
+  const std::vector<std::string> plainDocx = test_support::PathsBelow(run + "/plain.docx");
+  EXPECT_EQ(plainDoc, (std::vector<std::string>{"plain.doc", "plain.doc_RAW(2).docx",
+                                                "plain.doc_RAW.docx"}));
+  EXPECT_EQ(plainDocx, (std::vector<std::string>{"Media/", "Media/image1.bmp", "Rep_plain.docx",
+                                                 "plain.docx_RAW.doc"}));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (const char* extension : {".doc", ".docx"}) {
+      const std::string name = names[i].stem + extension;
+      SCOPED_TRACE(std::string(names[i].kind) + extension);
+      std::vector<std::string> expected;
+      for (const std::string& path : extension == std::string(".doc") ? plainDoc : plainDocx) {
+        expected.push_back(test_support::ReplaceAll(path, "plain", names[i].stem));
+      }
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(test_support::PathsBelow(run + "/" + name), expected);
+    }
+    const std::string doc = run + "/" + names[i].stem + ".doc/" + names[i].stem;
+    const std::string docx = run + "/" + names[i].stem + ".docx/";
+    EXPECT_TRUE(BinaryDocumentHolds(doc + ".doc", wordsOf(i)));
+    EXPECT_NE(DocumentPart(docx + "Rep_" + names[i].stem + ".docx").find(wordsOf(i)),
+              std::string::npos);
+    const std::string rawText = docx + names[i].stem + ".docx_RAW.doc";
+    EXPECT_TRUE(BinaryDocumentHolds(rawText, wordsOf(i)));
+    // The picture of the package's folder went in: a binary document keeps it in its data stream.
+    EXPECT_NE(test_support::ReadWithIndependentReader(rawText).Find("Data"), nullptr);
   }
 }
 
