@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_copy.h"
 #include "platform/file_move.h"
 #include "platform/file_system.h"
 #include "platform/guid_name.h"
@@ -41,17 +42,18 @@ OfficeReadName::OfficeReadName(const std::string& path, const std::string& scrat
     name_ = path;
     return;
   }
-  std::error_code error;
-  const std::string target = std::filesystem::absolute(path, error).string();
-  const std::string link = ScratchNameFor(path, scratchFolder);
-  if (!error && !link.empty() && ::symlink(target.c_str(), link.c_str()) == 0) {
-    name_ = link;
-    isLink_ = true;
+  // A symbolic link would not do: the office follows it to the file's own name and puts its lock
+  // file beside that, under a name it cannot remove again.
+  const std::string scratch = ScratchNameFor(path, scratchFolder);
+  if (!scratch.empty() && (::link(path.c_str(), scratch.c_str()) == 0 ||
+                           CopyFile(path, scratch, true))) {
+    name_ = scratch;
+    isScratch_ = true;
   }
 }
 
 OfficeReadName::~OfficeReadName() {
-  if (isLink_) {
+  if (isScratch_) {
     RemoveFile(name_);
   }
 }

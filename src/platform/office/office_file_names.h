@@ -13,8 +13,8 @@ namespace wexolt::platform::office {
 bool OfficeTakesPath(const std::string& path);
 
 // The name under which the office reads the file at path: the path itself when the office takes
-// it, else a link to it under a scratch name, removed when this goes. Empty when no link could be
-// made.
+// it, else a scratch name for the same file (a hard link, or a copy where the scratch folder lies
+// on another file system), removed when this goes. Empty when neither could be made.
 class OfficeReadName {
  public:
   OfficeReadName(const std::string& path, const std::string& scratchFolder);
@@ -26,7 +26,7 @@ class OfficeReadName {
 
  private:
   std::string name_;
-  bool isLink_ = false;
+  bool isScratch_ = false;
 };
 
 // The name under which the office writes the file meant for path: the path itself when the

@@ -240,6 +240,56 @@ TEST_F(WordServerTest, OpensWithRepairAndSavesBinaryDocumentsAndPackagesInEither
   EXPECT_TRUE(BinaryDocumentHolds(files_ / "letter saved.doc", "Words of a byte-built letter"));
 }
 
+// Names the office cannot take as they are (their bytes are not UTF-8) reach it under scratch
+// names: it reads those files, and what it saves takes the name it was meant for, though never
+// from a file that already has it. No scratch name stays behind.
+TEST_F(WordServerTest, ReadsAndSavesFilesWhoseNamesAreNotUtf8AndNeverTakesAnotherFilesName) {
+  test_support::PrivateTempScope temp;
+  const std::string folder = files_ / "\xFF folder/";
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  // The generator is handed a plain name; the file then takes its own.
+  WriteBinaryDocument(files_ / "made.doc", "Words of a byte-built letter");
+  std::filesystem::rename(files_ / "made.doc", folder + "\xFE letter.doc");
+  WriteFileBytes(folder + "caf\xE9.txt", "Words of a text file");
+  WriteFileBytes(folder + "\x80.bmp", test_support::MakeBmp(8, 8));
+  WriteFileBytes(folder + "\xFE taken.docx", "another file's bytes");
+  // Scratch names in the session's folders, and the office's lock files of them: each holds a
+  // GUID in braces.
+  const auto scratchNames = [&temp] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.PrivateFolder())) {
+      if (!entry.path().filename().string().starts_with("office-")) continue;
+      for (const auto& inside : std::filesystem::directory_iterator(entry.path())) {
+        if (inside.path().filename().string().find('{') != std::string::npos) {
+          names.push_back(inside.path());
+        }
+      }
+    }
+    return names;
+  };
+
+  CWordApplication word = StartWord();
+  OpenRepairSave(word, folder + "\xFE letter.doc", folder + "\xFF saved.docx");
+  CWordDocument built = word.GetDocuments().Add(OmittedArguments<4>());
+  ASSERT_TRUE(built.HasObject());
+  built.GetInlineShapes().AddPicture(folder + "\x80.bmp", OmittedArguments<3>());
+  word.GetSelection().InsertFile(folder + "caf\xE9.txt", OmittedArguments<4>());
+  SaveDocumentAs(built, folder + "\xFE built.doc");
+  EXPECT_THROW(SaveDocumentAs(built, folder + "\xFE taken.docx"), AutomationError);
+  CloseWithoutSaving(built);
+  EXPECT_EQ(scratchNames(), std::vector<std::string>{});
+  QuitWord(word);
+
+  EXPECT_EQ(test_support::EntryNames(folder),
+            (std::vector<std::string>{"caf\xE9.txt", "\x80.bmp", "\xFE built.doc",
+                                      "\xFE letter.doc", "\xFE taken.docx", "\xFF saved.docx"}));
+  EXPECT_NE(DocumentPart(folder + "\xFF saved.docx").find("Words of a byte-built letter"),
+            std::string::npos);
+  EXPECT_TRUE(BinaryDocumentHolds(folder + "\xFE built.doc", "Words of a text file"));
+  EXPECT_NE(test_support::ReadWithIndependentReader(folder + "\xFE built.doc").Find("Data"), nullptr);
+  EXPECT_EQ(ReadFileBytes(folder + "\xFE taken.docx"), "another file's bytes");
+}
+
 TEST_F(WordServerTest, AQuitProcessWaitsWithoutAWindowAndServesTheNextObject) {
   platform::ServerDesktop& desktop = platform::SystemDesktop();
   CWordApplication word = StartWord();
