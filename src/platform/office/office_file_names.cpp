@@ -1,5 +1,6 @@
 #include "platform/office/office_file_names.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,14 +20,12 @@ namespace {
 bool RoundTrips(const std::string& text) { return Utf8(FromUtf8(text)) == text; }
 
 // A fresh name in the scratch folder, with the path's extension where the office takes that
-// too; empty without a scratch folder.
+// too; empty without a scratch folder, or when the office cannot take the folder's own name.
 std::string ScratchNameFor(const std::string& path, const std::string& scratchFolder) {
-  if (scratchFolder.empty()) {
-    return {};
-  }
   const std::string extension = GetFileExtension(path);
-  return WithTrailingSeparator(scratchFolder) + MakeGuidName() +
-         (RoundTrips(extension) ? extension : std::string());
+  const std::string name = WithTrailingSeparator(scratchFolder) + MakeGuidName() +
+                           (RoundTrips(extension) ? extension : std::string());
+  return !scratchFolder.empty() && OfficeTakesPath(name) ? name : std::string();
 }
 
 }  // namespace
@@ -45,8 +44,9 @@ OfficeReadName::OfficeReadName(const std::string& path, const std::string& scrat
   // A symbolic link would not do: the office follows it to the file's own name and puts its lock
   // file beside that, under a name it cannot remove again.
   const std::string scratch = ScratchNameFor(path, scratchFolder);
-  if (!scratch.empty() && (::link(path.c_str(), scratch.c_str()) == 0 ||
-                           CopyFile(path, scratch, true))) {
+  if (!scratch.empty() &&
+      (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, scratch.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+       CopyFile(path, scratch, true))) {
     name_ = scratch;
     isScratch_ = true;
   }
