@@ -625,12 +625,14 @@ TEST(RepairHarness, EveryFileKeepsItsOwnFolderWhateverTheBytesOfItsName) {
   const std::string run = runs / "run";
   std::vector<test_support::FileNameBytes> names = test_support::FileNameBytesCases();
   names.insert(names.begin(), {"plain", "plain"});
+  const auto wordsOf = [](std::size_t i) {
+    return "Own words of file " + std::to_string(i) + " end";
+  };
   std::vector<std::string> arguments = {"--without-word-processor", run};
   std::string expectedOutput;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string words = "Own words of file " + std::to_string(i) + " end";
-    WriteFileBytes(inputs / (names[i].stem + ".doc"), DamagedDocument(words));
-    WriteFileBytes(inputs / (names[i].stem + ".docx"), DamagedPackage(words));
+    WriteFileBytes(inputs / (names[i].stem + ".doc"), DamagedDocument(wordsOf(i)));
+    WriteFileBytes(inputs / (names[i].stem + ".docx"), DamagedPackage(wordsOf(i)));
     for (const char* extension : {".doc", ".docx"}) {
       arguments.push_back(inputs / (names[i].stem + extension));
       expectedOutput += arguments.back() + "\tDone\n";
@@ -643,7 +645,6 @@ TEST(RepairHarness, EveryFileKeepsItsOwnFolderWhateverTheBytesOfItsName) {
   EXPECT_EQ(result.output, expectedOutput + kFinished + "\n");
   EXPECT_EQ(EntryNames(run), EntryNames(inputs.Path()));
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string words = "Own words of file " + std::to_string(i) + " end";
     for (const char* extension : {".doc", ".docx"}) {
       const std::string name = names[i].stem + extension;
       SCOPED_TRACE(std::string(names[i].kind) + extension);
@@ -653,7 +654,7 @@ TEST(RepairHarness, EveryFileKeepsItsOwnFolderWhateverTheBytesOfItsName) {
       }
       std::sort(expected.begin(), expected.end());
       EXPECT_EQ(test_support::PathsBelow(run + "/" + name), expected);
-      EXPECT_NE(ReadFileBytes(run + "/" + name + "/" + name + "_RAW.doc.txt").find(words),
+      EXPECT_NE(ReadFileBytes(run + "/" + name + "/" + name + "_RAW.doc.txt").find(wordsOf(i)),
                 std::string::npos);
     }
   }

@@ -286,7 +286,8 @@ TEST_F(WordServerTest, ReadsAndSavesFilesWhoseNamesAreNotUtf8AndNeverTakesAnothe
   EXPECT_NE(DocumentPart(folder + "\xFF saved.docx").find("Words of a byte-built letter"),
             std::string::npos);
   EXPECT_TRUE(BinaryDocumentHolds(folder + "\xFE built.doc", "Words of a text file"));
-  EXPECT_NE(test_support::ReadWithIndependentReader(folder + "\xFE built.doc").Find("Data"), nullptr);
+  EXPECT_NE(test_support::ReadWithIndependentReader(folder + "\xFE built.doc").Find("Data"),
+            nullptr);
   EXPECT_EQ(ReadFileBytes(folder + "\xFE taken.docx"), "another file's bytes");
 }
 
@@ -809,7 +810,9 @@ TEST(WordServerHarness, EveryFileKeepsItsOwnFolderAndSavedDocumentsWhateverTheBy
   const std::string run = runs / "run";
   std::vector<test_support::FileNameBytes> names = test_support::FileNameBytesCases();
   names.insert(names.begin(), {"plain", "plain"});
-  const auto wordsOf = [](std::size_t i) { return "Own words of file " + std::to_string(i) + " end"; };
+  const auto wordsOf = [](std::size_t i) {
+    return "Own words of file " + std::to_string(i) + " end";
+  };
   std::vector<std::string> arguments = {WEXOLT_REPAIR_HARNESS, run};
   std::string expectedOutput;
   for (std::size_t i = 0; i < names.size(); ++i) {
