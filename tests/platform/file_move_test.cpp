@@ -1,41 +1,21 @@
 #include "platform/file_move.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <string>
 
 #include "platform/file_system.h"
 #include "support/scratch_folder.h"
+#include "support/small_tmpfs.h"
 
 namespace wexolt::platform {
 namespace {
 
 using test_support::ReadFileBytes;
 using test_support::ScratchFolder;
+using test_support::SmallTmpfs;
 using test_support::WriteFileBytes;
-
-// A small tmpfs of its own, so that a move between it and the scratch folder crosses file
-// systems; unmounted when it goes.
-class SmallTmpfs {
- public:
-  explicit SmallTmpfs(const std::string& size) {
-    mounted_ = ::mount("tmpfs", folder_.Path().c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
-  }
-  ~SmallTmpfs() {
-    if (mounted_) ::umount(folder_.Path().c_str());
-  }
-  SmallTmpfs(const SmallTmpfs&) = delete;
-  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
-
-  bool Mounted() const { return mounted_; }
-  std::string operator/(std::string_view name) const { return folder_ / name; }
-
- private:
-  ScratchFolder folder_;
-  bool mounted_ = false;
-};
 
 dev_t DeviceOf(const std::string& path) {
   struct stat status {};
@@ -49,7 +29,7 @@ TEST(MoveFileWithoutReplacing, MovesWithinAndAcrossFileSystemsAndNeverReplaces) 
   ScratchFolder disk;
   SmallTmpfs other("1m");
   if (!other.Mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
-  ASSERT_NE(DeviceOf(disk.Path()), DeviceOf(other / ""));
+  ASSERT_NE(DeviceOf(disk.Path()), DeviceOf(other.Path()));
 
   const struct {
     const char* name;

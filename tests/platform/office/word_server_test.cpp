@@ -41,6 +41,7 @@
 #include "support/private_temp_scope.h"
 #include "support/python_tool.h"
 #include "support/scratch_folder.h"
+#include "support/small_tmpfs.h"
 #include "support/zip_fixture.h"
 #include "wordout/document_text_windows.h"
 #include "wordout/terminate_word.h"
@@ -242,17 +243,13 @@ TEST_F(WordServerTest, OpensWithRepairAndSavesBinaryDocumentsAndPackagesInEither
 
 // Names the office cannot take as they are (their bytes are not UTF-8) reach it under scratch
 // names: it reads those files, and what it saves takes the name it was meant for, though never
-// from a file that already has it. No scratch name stays behind.
+// from a file that already has it. No scratch name stays behind. On a file system apart from the
+// scratch folder's, the files go there and back as copies.
 TEST_F(WordServerTest, ReadsAndSavesFilesWhoseNamesAreNotUtf8AndNeverTakesAnotherFilesName) {
   test_support::PrivateTempScope temp;
-  const std::string folder = files_ / "\xFF folder/";
-  ASSERT_TRUE(std::filesystem::create_directory(folder));
-  // The generator is handed a plain name; the file then takes its own.
-  WriteBinaryDocument(files_ / "made.doc", "Words of a byte-built letter");
-  std::filesystem::rename(files_ / "made.doc", folder + "\xFE letter.doc");
-  WriteFileBytes(folder + "caf\xE9.txt", "Words of a text file");
-  WriteFileBytes(folder + "\x80.bmp", test_support::MakeBmp(8, 8));
-  WriteFileBytes(folder + "\xFE taken.docx", "another file's bytes");
+  test_support::SmallTmpfs otherFileSystem("16m");
+  std::vector<std::string> places = {files_.Path()};
+  if (otherFileSystem.Mounted()) places.push_back(otherFileSystem.Path());
   // Scratch names in the session's folders, and the office's lock files of them: each holds a
   // GUID in braces.
   const auto scratchNames = [&temp] {
@@ -267,28 +264,39 @@ TEST_F(WordServerTest, ReadsAndSavesFilesWhoseNamesAreNotUtf8AndNeverTakesAnothe
     }
     return names;
   };
+  for (const std::string& place : places) {
+    SCOPED_TRACE(place);
+    const std::string folder = place + "/\xFF folder/";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    // The generator is handed a plain name; the file then takes its own.
+    WriteBinaryDocument(place + "/made.doc", "Words of a byte-built letter");
+    std::filesystem::rename(place + "/made.doc", folder + "\xFE letter.doc");
+    WriteFileBytes(folder + "caf\xE9.txt", "Words of a text file");
+    WriteFileBytes(folder + "\x80.bmp", test_support::MakeBmp(8, 8));
+    WriteFileBytes(folder + "\xFE taken.docx", "another file's bytes");
 
-  CWordApplication word = StartWord();
-  OpenRepairSave(word, folder + "\xFE letter.doc", folder + "\xFF saved.docx");
-  CWordDocument built = word.GetDocuments().Add(OmittedArguments<4>());
-  ASSERT_TRUE(built.HasObject());
-  built.GetInlineShapes().AddPicture(folder + "\x80.bmp", OmittedArguments<3>());
-  word.GetSelection().InsertFile(folder + "caf\xE9.txt", OmittedArguments<4>());
-  SaveDocumentAs(built, folder + "\xFE built.doc");
-  EXPECT_THROW(SaveDocumentAs(built, folder + "\xFE taken.docx"), AutomationError);
-  CloseWithoutSaving(built);
-  EXPECT_EQ(scratchNames(), std::vector<std::string>{});
-  QuitWord(word);
+    CWordApplication word = StartWord();
+    OpenRepairSave(word, folder + "\xFE letter.doc", folder + "\xFF saved.docx");
+    CWordDocument built = word.GetDocuments().Add(OmittedArguments<4>());
+    ASSERT_TRUE(built.HasObject());
+    built.GetInlineShapes().AddPicture(folder + "\x80.bmp", OmittedArguments<3>());
+    word.GetSelection().InsertFile(folder + "caf\xE9.txt", OmittedArguments<4>());
+    SaveDocumentAs(built, folder + "\xFE built.doc");
+    EXPECT_THROW(SaveDocumentAs(built, folder + "\xFE taken.docx"), AutomationError);
+    CloseWithoutSaving(built);
+    EXPECT_EQ(scratchNames(), std::vector<std::string>{});
+    QuitWord(word);
 
-  EXPECT_EQ(test_support::EntryNames(folder),
-            (std::vector<std::string>{"caf\xE9.txt", "\x80.bmp", "\xFE built.doc",
-                                      "\xFE letter.doc", "\xFE taken.docx", "\xFF saved.docx"}));
-  EXPECT_NE(DocumentPart(folder + "\xFF saved.docx").find("Words of a byte-built letter"),
-            std::string::npos);
-  EXPECT_TRUE(BinaryDocumentHolds(folder + "\xFE built.doc", "Words of a text file"));
-  EXPECT_NE(test_support::ReadWithIndependentReader(folder + "\xFE built.doc").Find("Data"),
-            nullptr);
-  EXPECT_EQ(ReadFileBytes(folder + "\xFE taken.docx"), "another file's bytes");
+    EXPECT_EQ(test_support::EntryNames(folder),
+              (std::vector<std::string>{"caf\xE9.txt", "\x80.bmp", "\xFE built.doc",
+                                        "\xFE letter.doc", "\xFE taken.docx", "\xFF saved.docx"}));
+    EXPECT_NE(DocumentPart(folder + "\xFF saved.docx").find("Words of a byte-built letter"),
+              std::string::npos);
+    EXPECT_TRUE(BinaryDocumentHolds(folder + "\xFE built.doc", "Words of a text file"));
+    EXPECT_NE(test_support::ReadWithIndependentReader(folder + "\xFE built.doc").Find("Data"),
+              nullptr);
+    EXPECT_EQ(ReadFileBytes(folder + "\xFE taken.docx"), "another file's bytes");
+  }
 }
 
 TEST_F(WordServerTest, AQuitProcessWaitsWithoutAWindowAndServesTheNextObject) {
