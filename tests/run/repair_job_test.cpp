@@ -25,6 +25,7 @@
 #include "salvage/output_naming.h"
 #include "support/bmp_fixture.h"
 #include "support/child_process.h"
+#include "support/file_name_bytes.h"
 #include "support/planted_files.h"
 #include "support/private_temp_scope.h"
 #include "support/recording_reports.h"
@@ -635,12 +636,11 @@ HarnessResult RunHarness(const std::vector<std::string>& arguments) {
 const std::string kPicture = "\x89PNG\r\n\x1A\n picture bytes";
 
 // A package whose central directory is lost: only carving finds its document and picture.
-std::string DamagedPackage() {
+std::string DamagedPackage(const std::string& words = "Salvaged words") {
   test_support::ZipFixture package;
   package.AddDeflated("[Content_Types].xml", "<Types/>");
-  package.AddDeflated("word/document.xml",
-                      "<w:document><w:body><w:p><w:r><w:t>Salvaged words</w:t></w:r></w:p>"
-                      "</w:body></w:document>");
+  package.AddDeflated("word/document.xml", "<w:document><w:body><w:p><w:r><w:t>" + words +
+                                               "</w:t></w:r></w:p></w:body></w:document>");
   package.AddDeflated("word/media/image1.png", kPicture);
   return package.Finish(false);
 }
@@ -653,9 +653,9 @@ test_support::Rgb PlainPixelAt(int x, int y) {
 constexpr char kLetterText[] = "Salvaged words of a damaged letter";
 
 // A binary document with its header wiped: a block of text, then a picture.
-std::string DamagedDocument() {
+std::string DamagedDocument(const std::string& words = kLetterText) {
   std::string bytes(512, '\0');
-  std::string text = kLetterText;
+  std::string text = words;
   text.resize(512, '\0');
   bytes += text;
   bytes += test_support::MakeBmp(6, 4, PlainPixelAt);
@@ -700,6 +700,50 @@ TEST(RepairHarness, RepairsDamagedFilesIntoFoldersOfTheRunFolderAndSkipsOverlong
   EXPECT_EQ(ReadFileBytes(reportFolder + "Media/image1.png"), kPicture);
   EXPECT_NE(ReadFileBytes(reportFolder + "report.docx_RAW.doc.txt").find("Salvaged words"),
             std::string::npos);
+}
+
+// Whatever the bytes of a file's name, its outputs go to its own folder and take its name, just
+// as a plainly named file's do.
+TEST(RepairHarness, EveryFileKeepsItsOwnFolderWhateverTheBytesOfItsName) {
+  test_support::PrivateTempScope temp;
+  ScratchFolder inputs;
+  ScratchFolder runs;
+  const std::string run = runs / "run";
+  std::vector<test_support::FileNameBytes> names = test_support::FileNameBytesCases();
+  names.insert(names.begin(), {"plain", "plain"});
+  const auto wordsOf = [](std::size_t i) {
+    return "Own words of file " + std::to_string(i) + " end";
+  };
+  std::vector<std::string> arguments = {"--without-word-processor", run};
+  std::string expectedOutput;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    WriteFileBytes(inputs / (names[i].stem + ".doc"), DamagedDocument(wordsOf(i)));
+    WriteFileBytes(inputs / (names[i].stem + ".docx"), DamagedPackage(wordsOf(i)));
+    for (const char* extension : {".doc", ".docx"}) {
+      arguments.push_back(inputs / (names[i].stem + extension));
+      expectedOutput += arguments.back() + "\tDone\n";
+    }
+  }
+
+  const HarnessResult result = RunHarness(arguments);
+
+  ASSERT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_EQ(result.output, expectedOutput + kFinished + "\n");
+  EXPECT_EQ(EntryNames(run), EntryNames(inputs.Path()));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (const char* extension : {".doc", ".docx"}) {
+      const std::string name = names[i].stem + extension;
+      SCOPED_TRACE(std::string(names[i].kind) + extension);
+      std::vector<std::string> expected;
+      for (const std::string& path : test_support::PathsBelow(run + "/plain" + extension)) {
+        expected.push_back(test_support::ReplaceAll(path, "plain", names[i].stem));
+      }
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(test_support::PathsBelow(run + "/" + name), expected);
+      EXPECT_NE(ReadFileBytes(run + "/" + name + "/" + name + "_RAW.doc.txt").find(wordsOf(i)),
+                std::string::npos);
+    }
+  }
 }
 
 TEST(RepairHarness, AFileThatYieldsNothingFailsAndLeavesNoFolder) {

@@ -42,6 +42,7 @@
 #include "platform/file.h"
 #include "platform/file_signatures.h"
 #include "platform/office/office_error.h"
+#include "platform/office/office_file_names.h"
 #include "platform/office/office_session.h"
 #include "platform/office/utf8_check.h"
 
@@ -188,6 +189,13 @@ Reference<css::lang::XComponent> LoadModel(const OfficeConnection& office, const
     throw;
   }
   return component;
+}
+
+// The URL of a name the office takes (see office_file_names.h); none means the file cannot be
+// named to the office.
+OUString OfficeUrl(const std::string& officeName) {
+  if (officeName.empty()) Raise("the file's name cannot be handed to the word processor");
+  return FileUrl(officeName);
 }
 
 // The size of the file, 0 when it cannot be read: what a call's time limit grows with.
@@ -381,6 +389,8 @@ struct ApplicationState {
     if (quit) Raise("the word processor has quit");
     session->Call(work, inputBytes);
   }
+  // Where the files go that the office reaches under scratch names.
+  const std::string& ScratchFolder() const { return session->ScratchFolder(); }
   void AddDocument(const std::shared_ptr<DocumentState>& document) {
     const std::lock_guard lock(mutex);
     documents.push_back(document);
@@ -552,7 +562,8 @@ class SelectionObject final : public DocumentPart {
     const DocumentPointer& document = Document();
     const std::optional<bool> isUtf8 = IsUtf8File(path);
     if (!isUtf8) Raise("the file cannot be read");
-    const OUString url = FileUrl(path);
+    const OfficeReadName source(path, State().ScratchFolder());
+    const OUString url = OfficeUrl(source.Path());
     const std::vector<css::beans::PropertyValue> filter = {
         Property("FilterName", css::uno::Any(OUString("Text (encoded)"))),
         Property("FilterOptions",
@@ -676,7 +687,8 @@ class InlineShapesObject final : public DocumentPart {
   // The picture goes in as a character of its own paragraph at the end, at its own size.
   void AddPicture(const std::string& path) {
     const DocumentPointer& document = Document();
-    const OUString url = FileUrl(path);
+    const OfficeReadName source(path, State().ScratchFolder());
+    const OUString url = OfficeUrl(source.Path());
     document->inputBytes += FileBytes(path);
     document->ForgetReading();
     // A picture that fails half-way may leave a paragraph behind.
@@ -748,7 +760,8 @@ class DocumentObject final : public DocumentPart {
       const std::string path = TextArgument(arguments, document::kSaveAsFileNamePosition);
       const OUString filter =
           ExportFilterFor(path, ArgumentAt(arguments, document::kSaveAsFormatPosition));
-      const OUString url = FileUrl(path);
+      OfficeWriteName target(path, State().ScratchFolder());
+      const OUString url = OfficeUrl(target.Path());
       const DocumentPointer& document = Document();
       State().Call([&](const OfficeConnection&) {
         document->EndBuilding();
@@ -758,6 +771,7 @@ class DocumentObject final : public DocumentPart {
                                       Property("Overwrite", css::uno::Any(true)),
                                   }));
       }, document->inputBytes);
+      if (!target.Keep()) Raise("the saved document cannot take its name");
       return Variant();
     }
     return std::nullopt;
@@ -819,7 +833,8 @@ class DocumentsObject final : public OfficeObject {
       if (FlagArgument(arguments, documents::kOpenAndRepairPosition)) {
         properties.push_back(Property("RepairPackage", css::uno::Any(true)));
       }
-      return Load(FileUrl(path), properties, true, FileBytes(path));
+      const OfficeReadName source(path, State().ScratchFolder());
+      return Load(OfficeUrl(source.Path()), properties, true, FileBytes(path));
     }
     return std::nullopt;
   }

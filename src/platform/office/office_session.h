@@ -39,6 +39,8 @@ class OfficeSession {
   OfficeSession& operator=(const OfficeSession&) = delete;
 
   int Pid() const { return pid_; }
+  // The session's own scratch folder, which goes when the session ends; empty when there is none.
+  const std::string& ScratchFolder() const { return litter_.TempFolder(); }
   bool Alive();
 
   // Runs the work with the office's desktop under the limit of a call that reads inputBytes.

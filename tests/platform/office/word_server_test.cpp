@@ -34,12 +34,14 @@
 #include "platform/stream_window.h"
 #include "support/bmp_fixture.h"
 #include "support/child_process.h"
+#include "support/file_name_bytes.h"
 #include "support/independent_ole_reader.h"
 #include "support/independent_zip_reader.h"
 #include "support/planted_files.h"
 #include "support/private_temp_scope.h"
 #include "support/python_tool.h"
 #include "support/scratch_folder.h"
+#include "support/small_tmpfs.h"
 #include "support/zip_fixture.h"
 #include "wordout/document_text_windows.h"
 #include "wordout/terminate_word.h"
@@ -237,6 +239,64 @@ TEST_F(WordServerTest, OpensWithRepairAndSavesBinaryDocumentsAndPackagesInEither
             std::string::npos);
   EXPECT_TRUE(BinaryDocumentHolds(files_ / "report saved.doc", "Words of a byte-built report"));
   EXPECT_TRUE(BinaryDocumentHolds(files_ / "letter saved.doc", "Words of a byte-built letter"));
+}
+
+// Names the office cannot take as they are (their bytes are not UTF-8) reach it under scratch
+// names: it reads those files, and what it saves takes the name it was meant for, though never
+// from a file that already has it. No scratch name stays behind. On a file system apart from the
+// scratch folder's, the files go there and back as copies.
+TEST_F(WordServerTest, ReadsAndSavesFilesWhoseNamesAreNotUtf8AndNeverTakesAnotherFilesName) {
+  test_support::PrivateTempScope temp;
+  test_support::SmallTmpfs otherFileSystem("16m");
+  std::vector<std::string> places = {files_.Path()};
+  if (otherFileSystem.Mounted()) places.push_back(otherFileSystem.Path());
+  // Scratch names in the session's folders, and the office's lock files of them: each holds a
+  // GUID in braces.
+  const auto scratchNames = [&temp] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.PrivateFolder())) {
+      if (!entry.path().filename().string().starts_with("office-")) continue;
+      for (const auto& inside : std::filesystem::directory_iterator(entry.path())) {
+        if (inside.path().filename().string().find('{') != std::string::npos) {
+          names.push_back(inside.path());
+        }
+      }
+    }
+    return names;
+  };
+  for (const std::string& place : places) {
+    SCOPED_TRACE(place);
+    const std::string folder = place + "/\xFF folder/";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    // The generator is handed a plain name; the file then takes its own.
+    WriteBinaryDocument(place + "/made.doc", "Words of a byte-built letter");
+    std::filesystem::rename(place + "/made.doc", folder + "\xFE letter.doc");
+    WriteFileBytes(folder + "caf\xE9.txt", "Words of a text file");
+    WriteFileBytes(folder + "\x80.bmp", test_support::MakeBmp(8, 8));
+    WriteFileBytes(folder + "\xFE taken.docx", "another file's bytes");
+
+    CWordApplication word = StartWord();
+    OpenRepairSave(word, folder + "\xFE letter.doc", folder + "\xFF saved.docx");
+    CWordDocument built = word.GetDocuments().Add(OmittedArguments<4>());
+    ASSERT_TRUE(built.HasObject());
+    built.GetInlineShapes().AddPicture(folder + "\x80.bmp", OmittedArguments<3>());
+    word.GetSelection().InsertFile(folder + "caf\xE9.txt", OmittedArguments<4>());
+    SaveDocumentAs(built, folder + "\xFE built.doc");
+    EXPECT_THROW(SaveDocumentAs(built, folder + "\xFE taken.docx"), AutomationError);
+    CloseWithoutSaving(built);
+    EXPECT_EQ(scratchNames(), std::vector<std::string>{});
+    QuitWord(word);
+
+    EXPECT_EQ(test_support::EntryNames(folder),
+              (std::vector<std::string>{"caf\xE9.txt", "\x80.bmp", "\xFE built.doc",
+                                        "\xFE letter.doc", "\xFE taken.docx", "\xFF saved.docx"}));
+    EXPECT_NE(DocumentPart(folder + "\xFF saved.docx").find("Words of a byte-built letter"),
+              std::string::npos);
+    EXPECT_TRUE(BinaryDocumentHolds(folder + "\xFE built.doc", "Words of a text file"));
+    EXPECT_NE(test_support::ReadWithIndependentReader(folder + "\xFE built.doc").Find("Data"),
+              nullptr);
+    EXPECT_EQ(ReadFileBytes(folder + "\xFE taken.docx"), "another file's bytes");
+  }
 }
 
 TEST_F(WordServerTest, AQuitProcessWaitsWithoutAWindowAndServesTheNextObject) {
@@ -745,6 +805,73 @@ TEST(WordServerHarness, ADamagedPackageAndAnIntactBinaryDocumentLeaveDocumentsSa
   const std::vector<std::string> reportFiles = test_support::EntryNames(run + "/report.docx");
   for (const std::string& name : reportFiles) {
     EXPECT_FALSE(name.ends_with(".txt")) << name;
+  }
+}
+
+// Whatever the bytes of a file's name, the word processor's documents go to the file's own folder
+// and take its name, just as a plainly named file's do; no two files share a folder.
+TEST(WordServerHarness, EveryFileKeepsItsOwnFolderAndSavedDocumentsWhateverTheBytesOfItsName) {
+  test_support::PrivateTempScope temp;
+  ScratchFolder inputs;
+  ScratchFolder runs;
+  ScratchFolder streams;
+  const std::string run = runs / "run";
+  std::vector<test_support::FileNameBytes> names = test_support::FileNameBytesCases();
+  names.insert(names.begin(), {"plain", "plain"});
+  const auto wordsOf = [](std::size_t i) {
+    return "Own words of file " + std::to_string(i) + " end";
+  };
+  std::vector<std::string> arguments = {WEXOLT_REPAIR_HARNESS, run};
+  std::string expectedOutput;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    // The generator is handed a plain name; the file then takes its own.
+    WriteBinaryDocument(inputs / "made.doc", wordsOf(i));
+    std::filesystem::rename(inputs / "made.doc", inputs / (names[i].stem + ".doc"));
+    // A package without its central directory, with a picture for the text document.
+    test_support::ZipFixture package;
+    package.AddDeflated("word/document.xml", DocumentXml(Paragraph(wordsOf(i))));
+    package.AddDeflated("word/media/image1.bmp", test_support::MakeBmp(8, 8));
+    WriteFileBytes(inputs / (names[i].stem + ".docx"), package.Finish(false));
+    for (const char* extension : {".doc", ".docx"}) {
+      arguments.push_back(inputs / (names[i].stem + extension));
+      expectedOutput += arguments.back() + "\tDone\n";
+    }
+  }
+
+  const int exitCode = test_support::RunChildProcess(arguments, streams / "out", streams / "err");
+
+  ASSERT_EQ(exitCode, 0) << ReadFileBytes(streams / "err");
+  EXPECT_EQ(ReadFileBytes(streams / "out"),
+            expectedOutput + "Repairing process has been done.\n");
+  EXPECT_EQ(test_support::EntryNames(run), test_support::EntryNames(inputs.Path()));
+  // The plain files' documents: the binary one saved under its name, the package's under
+  // "Rep_", and the raw texts with the package's picture.
+  const std::vector<std::string> plainDoc = test_support::PathsBelow(run + "/plain.doc");
+  const std::vector<std::string> plainDocx = test_support::PathsBelow(run + "/plain.docx");
+  EXPECT_EQ(plainDoc, (std::vector<std::string>{"plain.doc", "plain.doc_RAW(2).docx",
+                                                "plain.doc_RAW.docx"}));
+  EXPECT_EQ(plainDocx, (std::vector<std::string>{"Media/", "Media/image1.bmp", "Rep_plain.docx",
+                                                 "plain.docx_RAW.doc"}));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (const char* extension : {".doc", ".docx"}) {
+      const std::string name = names[i].stem + extension;
+      SCOPED_TRACE(std::string(names[i].kind) + extension);
+      std::vector<std::string> expected;
+      for (const std::string& path : extension == std::string(".doc") ? plainDoc : plainDocx) {
+        expected.push_back(test_support::ReplaceAll(path, "plain", names[i].stem));
+      }
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(test_support::PathsBelow(run + "/" + name), expected);
+    }
+    const std::string doc = run + "/" + names[i].stem + ".doc/" + names[i].stem;
+    const std::string docx = run + "/" + names[i].stem + ".docx/";
+    EXPECT_TRUE(BinaryDocumentHolds(doc + ".doc", wordsOf(i)));
+    EXPECT_NE(DocumentPart(docx + "Rep_" + names[i].stem + ".docx").find(wordsOf(i)),
+              std::string::npos);
+    const std::string rawText = docx + names[i].stem + ".docx_RAW.doc";
+    EXPECT_TRUE(BinaryDocumentHolds(rawText, wordsOf(i)));
+    // The picture of the package's folder went in: a binary document keeps it in its data stream.
+    EXPECT_NE(test_support::ReadWithIndependentReader(rawText).Find("Data"), nullptr);
   }
 }
 
