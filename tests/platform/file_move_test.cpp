@@ -7,14 +7,14 @@
 
 #include "platform/file_system.h"
 #include "support/scratch_folder.h"
-#include "support/small_tmpfs.h"
+#include "support/tmpfs_mount.h"
 
 namespace wexolt::platform {
 namespace {
 
 using test_support::ReadFileBytes;
 using test_support::ScratchFolder;
-using test_support::SmallTmpfs;
+using test_support::TmpfsMount;
 using test_support::WriteFileBytes;
 
 dev_t DeviceOf(const std::string& path) {
@@ -27,8 +27,7 @@ const std::string kContent = std::string(2 * 65536 + 77, 'w') + "end";
 
 TEST(MoveFileWithoutReplacing, MovesWithinAndAcrossFileSystemsAndNeverReplaces) {
   ScratchFolder disk;
-  SmallTmpfs other("1m");
-  if (!other.Mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  TmpfsMount other(1024 * 1024);
   ASSERT_NE(DeviceOf(disk.Path()), DeviceOf(other.Path()));
 
   const struct {
@@ -58,8 +57,7 @@ TEST(MoveFileWithoutReplacing, MovesWithinAndAcrossFileSystemsAndNeverReplaces) 
 
 TEST(MoveFileWithoutReplacing, AMoveThatFillsTheOtherFileSystemLeavesNoTargetAndKeepsTheFile) {
   ScratchFolder disk;
-  SmallTmpfs other("64k");
-  if (!other.Mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  TmpfsMount other(64 * 1024);
   const std::string source = disk / "source";
   WriteFileBytes(source, kContent);
 

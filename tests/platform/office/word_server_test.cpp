@@ -41,7 +41,7 @@
 #include "support/private_temp_scope.h"
 #include "support/python_tool.h"
 #include "support/scratch_folder.h"
-#include "support/small_tmpfs.h"
+#include "support/tmpfs_mount.h"
 #include "support/zip_fixture.h"
 #include "wordout/document_text_windows.h"
 #include "wordout/terminate_word.h"
@@ -247,9 +247,8 @@ TEST_F(WordServerTest, OpensWithRepairAndSavesBinaryDocumentsAndPackagesInEither
 // scratch folder's, the files go there and back as copies.
 TEST_F(WordServerTest, ReadsAndSavesFilesWhoseNamesAreNotUtf8AndNeverTakesAnotherFilesName) {
   test_support::PrivateTempScope temp;
-  test_support::SmallTmpfs otherFileSystem("16m");
-  std::vector<std::string> places = {files_.Path()};
-  if (otherFileSystem.Mounted()) places.push_back(otherFileSystem.Path());
+  test_support::TmpfsMount otherFileSystem(16 * 1024 * 1024);
+  const std::vector<std::string> places = {files_.Path(), otherFileSystem.Path()};
   // Scratch names in the session's folders, and the office's lock files of them: each holds a
   // GUID in braces.
   const auto scratchNames = [&temp] {
