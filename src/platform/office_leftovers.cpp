@@ -47,6 +47,14 @@ std::string OfficePipeSocketPath(std::string_view pipeName) {
   return std::string(kPipeFolder) + PipeSocketPrefix() + std::string(pipeName);
 }
 
+void RemoveOwnSocket(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) &&
+      status.st_uid == ::getuid()) {
+    ::unlink(path.c_str());
+  }
+}
+
 void RemoveLeftOfficeSessions(const std::string& scratchFolder) {
   if (!scratchFolder.empty()) {
     for (const FolderEntry& entry : ListFolder(scratchFolder)) {
@@ -60,13 +68,7 @@ void RemoveLeftOfficeSessions(const std::string& scratchFolder) {
     if (entry.kind != EntryKind::kOther || !IsLeftBehind(entry.name, socketPrefix)) {
       continue;
     }
-    // Only a socket of ours: /tmp is everybody's.
-    const std::string path = std::string(kPipeFolder) + entry.name;
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) &&
-        status.st_uid == ::getuid()) {
-      ::unlink(path.c_str());
-    }
+    RemoveOwnSocket(std::string(kPipeFolder) + entry.name);
   }
 }
 

@@ -13,7 +13,7 @@
 namespace wexolt::platform::office {
 
 // A child process in a process group of its own, so that ending it also ends whatever it
-// started. It is always reaped: soon after it exits, or when it is ended. The system
+// started, and in a network namespace of its own wherever the system allows one. It is always reaped: soon after it exits, or when it is ended. The system
 // kills it when the thread that started it ends.
 class OfficeProcess {
  public:
@@ -28,6 +28,9 @@ class OfficeProcess {
   ~OfficeProcess();
 
   pid_t Pid() const { return pid_; }
+  // Whether it runs in a network namespace of its own, cut off from every host; where the system
+  // allows none, it runs on the machine's network and only its settings keep it off.
+  bool NetworkCut() const { return networkCut_; }
   // The exit status once the process has exited (-1 when a signal ended it); nullopt while it
   // runs. Reaps it when it has exited.
   std::optional<int> ExitStatus();
@@ -43,6 +46,7 @@ class OfficeProcess {
   std::mutex mutex_;
   pid_t pid_ = -1;
   std::optional<int> status_;
+  bool networkCut_ = false;
   // Last, so that it goes first: an office that dies on its own is reaped at once.
   ReapWatch reapWatch_{[this] { ExitStatus(); }};
 };

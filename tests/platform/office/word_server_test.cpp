@@ -1,10 +1,7 @@
 // The word-processor server on a real LibreOffice: every test talks to private soffice processes.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,8 +31,10 @@
 #include "platform/stream_window.h"
 #include "support/bmp_fixture.h"
 #include "support/child_process.h"
+#include "support/denied_namespaces.h"
 #include "support/independent_ole_reader.h"
 #include "support/independent_zip_reader.h"
+#include "support/loopback_server.h"
 #include "support/planted_files.h"
 #include "support/private_temp_scope.h"
 #include "support/python_tool.h"
@@ -584,53 +583,19 @@ TEST_F(WordServerTest, TerminateWordEndsTheLiveInstanceAndSparesAnotherLibreOffi
                           error);
 }
 
-// Counts the connections made to a port of the loopback address.
-class LoopbackServer {
- public:
-  LoopbackServer() {
-    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&address), length), 0);
-    EXPECT_EQ(::listen(socket_, 8), 0);
-    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~LoopbackServer() {
-    stop_ = true;
-    thread_.join();
-    ::close(socket_);
-  }
-  int Port() const { return port_; }
-  int Connections() const { return connections_; }
+// Whether the process runs in this process's network namespace.
+bool SharesOurNetwork(int pid) {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/ns/net", error) ==
+         std::filesystem::read_symlink("/proc/self/ns/net", error);
+}
 
- private:
-  void Serve() {
-    while (!stop_) {
-      pollfd wait{socket_, POLLIN, 0};
-      if (::poll(&wait, 1, 50) > 0) {
-        const int client = ::accept(socket_, nullptr, nullptr);
-        if (client >= 0) {
-          ++connections_;
-          ::close(client);
-        }
-      }
-    }
-  }
-
-  int socket_ = -1;
-  int port_ = 0;
-  std::atomic<int> connections_ = 0;
-  std::atomic<bool> stop_ = false;
-  std::thread thread_;
-};
-
-TEST_F(WordServerTest, FetchesNothingThatADocumentLinksTo) {
-  LoopbackServer server;
-  const std::string base = "http://127.0.0.1:" + std::to_string(server.Port()) + "/";
+// Every way a document may ask for something from elsewhere, each pointing at the server: in a
+// package a linked picture and fields that include a picture and a text; the same package saved
+// by the office as a binary document, which keeps them as a linked picture; and the fields in an
+// RTF file that calls itself a binary document. The office opens and saves each.
+void OpenAndSaveLinkingProbes(CWordApplication& word, const ScratchFolder& files,
+                              const std::string& base) {
   const std::string linkedPicture =
       "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"952500\" cy=\"952500\"/>"
       "<wp:docPr id=\"1\" name=\"Picture 1\"/><a:graphic><a:graphicData "
@@ -640,28 +605,73 @@ TEST_F(WordServerTest, FetchesNothingThatADocumentLinksTo) {
       "<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"952500\" cy=\"952500\"/></a:xfrm>"
       "<a:prstGeom prst=\"rect\"/></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline>"
       "</w:drawing></w:r></w:p>";
-  const std::string includedPicture =
-      "<w:p><w:fldSimple w:instr=\" INCLUDEPICTURE &quot;" + base +
-      "field.png&quot; \\d \"><w:r><w:t>a field</w:t></w:r></w:fldSimple></w:p>";
+  const auto field = [](const std::string& instruction, const std::string& shown) {
+    return "<w:p><w:fldSimple w:instr=\" " + instruction + " \"><w:r><w:t>" + shown +
+           "</w:t></w:r></w:fldSimple></w:p>";
+  };
   const std::string relationships =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
       "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
       "relationships/image\" Target=\"" + base + "linked.png\" TargetMode=\"External\"/>"
       "</Relationships>";
-  const std::string docx = files_ / "linked.docx";
-  WriteFileBytes(docx, PackageWith(DocumentXml(Paragraph("Words beside a linked picture") +
-                                               linkedPicture + includedPicture),
-                                   relationships));
+  const std::string docx = files / "linked.docx";
+  WriteFileBytes(docx, PackageWith(
+      DocumentXml(Paragraph("Words beside a linked picture") + linkedPicture +
+                  field("INCLUDEPICTURE &quot;" + base + "field.png&quot; \\d", "a picture") +
+                  field("INCLUDETEXT &quot;" + base + "field.txt&quot;", "an included text")),
+      relationships));
+  const std::string rtf = files / "rtf.doc";
+  WriteFileBytes(rtf, "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\f0 Words of an RTF file\\par\n"
+                      "{\\field{\\*\\fldinst INCLUDEPICTURE \"" + base + "rtf.png\" \\\\d}"
+                      "{\\fldrslt a picture}}\\par\n"
+                      "{\\field{\\*\\fldinst INCLUDETEXT \"" + base + "rtf.txt\"}"
+                      "{\\fldrslt an included text}}\\par\n}");
 
-  CWordApplication word = StartWord();
-  OpenRepairSave(word, docx, files_ / "linked saved.docx");
-  OpenRepairSave(word, docx, files_ / "linked saved.doc");
-  QuitWord(word);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  OpenRepairSave(word, docx, files / "linked saved.docx");
+  OpenRepairSave(word, docx, files / "linked saved.doc");
+  // The binary form links the picture by its address.
+  EXPECT_TRUE(BinaryDocumentHolds(files / "linked saved.doc", base + "linked.png"));
+  OpenRepairSave(word, files / "linked saved.doc", files / "binary resaved.docx");
+  OpenRepairSave(word, rtf, files / "rtf saved.docx");
 
-  EXPECT_NE(DocumentPart(files_ / "linked saved.docx").find("Words beside a linked picture"),
+  EXPECT_NE(DocumentPart(files / "linked saved.docx").find("Words beside a linked picture"),
             std::string::npos);
+  EXPECT_NE(DocumentPart(files / "binary resaved.docx").find("Words beside a linked picture"),
+            std::string::npos);
+  EXPECT_NE(DocumentPart(files / "rtf saved.docx").find("Words of an RTF file"), std::string::npos);
+}
+
+// Each barrier holds alone: the office's own network namespace, and its settings where the
+// system allows no namespace.
+TEST_F(WordServerTest, FetchesNothingThatADocumentLinksToWithEitherBarrier) {
+  test_support::LoopbackServer server;
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.Port()) + "/";
+
+  {
+    CWordApplication word = StartWord();
+    ASSERT_GT(OnlyProcess(), 0);
+    EXPECT_FALSE(SharesOurNetwork(OnlyProcess()));
+    OpenAndSaveLinkingProbes(word, files_, base);
+    QuitWord(word);
+  }
+  // A fresh server, whose processes start where no namespace may be made.
+  platform::UnregisterWordServer(platform::SystemAutomationRegistry());
+  RegisterServer();
+  ScratchFolder settingsOnly;
+  test_support::RunWhereNamespacesAreDenied([&] {
+    platform::InitializeAutomationForThread();
+    CWordApplication word = StartWord();
+    ASSERT_GT(OnlyProcess(), 0);
+    EXPECT_TRUE(SharesOurNetwork(OnlyProcess()));
+    OpenAndSaveLinkingProbes(word, settingsOnly, base);
+    QuitWord(word);
+    // Its process ends with this thread; it is ended first.
+    platform::UnregisterWordServer(platform::SystemAutomationRegistry());
+  });
+  RegisterServer();
+  // The server counts an accepted connection within its next poll.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(server.Connections(), 0);
 }
 
