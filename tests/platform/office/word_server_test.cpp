@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +16,9 @@
 #include <filesystem>
 #include <optional>
 #include <cstring>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +29,7 @@
 #include "platform/office/office_litter.h"
 #include "platform/office_leftovers.h"
 #include "platform/office/office_process.h"
+#include "platform/office/office_profile.h"
 #include "platform/office/call_limit.h"
 #include "platform/office/utf8_check.h"
 #include "platform/office/word_server.h"
@@ -893,6 +898,187 @@ TEST(WordServerHarness, ARunLeavesNothingInTmpNorInTheTemporaryFolderOutsideItsS
   EXPECT_EQ(NamesIn(root), rootBefore);
   for (const std::string& name : NamesIn(temp.PrivateFolder())) {
     EXPECT_FALSE(name.starts_with("office-")) << name;
+  }
+}
+
+// The paths a traced call writes, removes or makes, as strace -y shows them: a path relative to
+// a descriptor is joined to the descriptor's path. Only calls that may write: an open is one when
+// it may create, truncate or write, even when it fails.
+std::vector<std::string> PathsWrittenBy(const std::string& line) {
+  static const std::regex call(
+      R"(^(open|openat|openat2|creat|unlink|unlinkat|rename|renameat|renameat2|mkdir|mkdirat|)"
+      R"(link|linkat|symlink|symlinkat|truncate)\((.*)$)");
+  static const std::regex pathArgument(R"re((?:[A-Z_0-9]+<([^>]*)>, )?"([^"]*)")re");
+  std::smatch match;
+  if (!std::regex_search(line, match, call)) {
+    return {};
+  }
+  const std::string name = match[1];
+  const std::string arguments = match[2];
+  // Making sure that a folder exists makes nothing.
+  if (name.starts_with("mkdir") && arguments.find(" = -1 EEXIST") != std::string::npos) {
+    return {};
+  }
+  if (name.starts_with("open") && arguments.find("O_CREAT") == std::string::npos &&
+      arguments.find("O_WRONLY") == std::string::npos &&
+      arguments.find("O_RDWR") == std::string::npos &&
+      arguments.find("O_TRUNC") == std::string::npos) {
+    return {};
+  }
+  std::vector<std::string> paths;
+  for (auto each = std::sregex_iterator(arguments.begin(), arguments.end(), pathArgument);
+       each != std::sregex_iterator(); ++each) {
+    const std::string folder = (*each)[1];
+    const std::string path = (*each)[2];
+    paths.push_back(path.starts_with('/') || folder.empty() ? path : folder + "/" + path);
+  }
+  return paths;
+}
+
+bool IsUnder(const std::string& path, const std::string& folder) {
+  return path.starts_with(folder + "/");
+}
+
+// The word processor's whole run, every process of it traced: it writes in the run folder, the
+// private scratch folder and its own sockets in /tmp, and nowhere else; no lock file is made.
+TEST(WordServerHarness, ARunWritesOnlyInItsRunFolderItsScratchAndItsOwnSockets) {
+  test_support::PrivateTempScope temp;
+  const std::string scratchRoot =
+      std::filesystem::path(temp.PrivateFolder()).parent_path().parent_path().string();
+  ScratchFolder inputs;
+  ScratchFolder runs;
+  ScratchFolder streams;
+  ScratchFolder traces;
+  const std::string letter = inputs / "letter.doc";
+  const std::string report = inputs / "report.docx";
+  WriteBinaryDocument(letter, "Words of an intact letter");
+  WriteFileBytes(report, PackageWith(DocumentXml(Paragraph("Words of a report"))));
+  const std::string run = runs / "run";
+
+  const int exitCode = test_support::RunChildProcess(
+      {"/usr/bin/strace", "-f", "-ff", "-qq", "-y", "-o", traces / "trace", "-e",
+       "trace=execve,open,openat,openat2,creat,unlink,unlinkat,rename,renameat,renameat2,mkdir,"
+       "mkdirat,link,linkat,symlink,symlinkat,truncate",
+       WEXOLT_REPAIR_HARNESS, run, letter, report},
+      streams / "out", streams / "err");
+
+  ASSERT_EQ(exitCode, 0) << ReadFileBytes(streams / "err");
+  ASSERT_EQ(ReadFileBytes(streams / "out"), letter + "\tDone\n" + report +
+                                                "\tDone\nRepairing process has been done.\n");
+  const std::string ownSockets = "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_";
+  int writes = 0;
+  bool officeTraced = false;
+  for (const std::string& traceName : test_support::EntryNames(traces.Path())) {
+    std::istringstream lines(ReadFileBytes(traces / traceName));
+    for (std::string line; std::getline(lines, line);) {
+      officeTraced = officeTraced || (line.starts_with("execve(") &&
+                                      line.find("/soffice.bin\"") != std::string::npos);
+      for (const std::string& path : PathsWrittenBy(line)) {
+        ++writes;
+        EXPECT_EQ(path.find(".~lock."), std::string::npos) << line;
+        if (!IsUnder(path, run) && !IsUnder(path, scratchRoot) && !path.starts_with(ownSockets) &&
+            path != "/dev/null" && path != run) {
+          ADD_FAILURE() << "written outside its folders: " << line;
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(officeTraced);
+  EXPECT_GT(writes, 0);
+}
+
+// A program killed outright leaves its office's sockets in /tmp; the next start removes them,
+// even one that starts no office.
+TEST(WordServerHarness, TheStartAfterAKilledRunRemovesWhatItsOfficeLeftInTmp) {
+  test_support::PrivateTempScope temp;
+  ScratchFolder inputs;
+  ScratchFolder runs;
+  ScratchFolder streams;
+  const std::string report = inputs / "report.docx";
+  WriteFileBytes(report, PackageWith(DocumentXml(Paragraph("Words of a report"))));
+  const std::string profilePipe = platform::OfficePipeSocketPath(
+      platform::office::SingleInstancePipeName(temp.PrivateFolder() + "office/slot-0"));
+
+  const pid_t child = test_support::StartChildProcess({WEXOLT_REPAIR_HARNESS, runs / "run", report},
+                                                      streams / "out", streams / "err");
+  ASSERT_GT(child, 0);
+  const std::string ownPipe = "OSL_PIPE_" + std::to_string(::getuid()) + "_wexolt-" +
+                              std::to_string(child) + "-";
+  const auto ownPipeSocket = [&ownPipe] {
+    for (const std::string& name : NamesIn("/tmp")) {
+      if (name.starts_with(ownPipe)) {
+        return "/tmp/" + name;
+      }
+    }
+    return std::string();
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((ownPipeSocket().empty() || !std::filesystem::exists(profilePipe)) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::kill(child, SIGKILL);
+  test_support::WaitForChildProcess(child);
+  const std::string leftSocket = ownPipeSocket();
+  ASSERT_FALSE(leftSocket.empty());
+  ASSERT_TRUE(std::filesystem::exists(profilePipe));
+
+  // A start whose only input is missing: no office of its own, which would remove the profile's
+  // socket as it ends.
+  EXPECT_EQ(test_support::RunChildProcess({WEXOLT_REPAIR_HARNESS, runs / "next", inputs / "gone.docx"},
+                                          streams / "out", streams / "err"),
+            0)
+      << ReadFileBytes(streams / "err");
+
+  EXPECT_FALSE(std::filesystem::exists(leftSocket));
+  EXPECT_FALSE(std::filesystem::exists(profilePipe));
+  for (const std::string& name : NamesIn(temp.PrivateFolder())) {
+    EXPECT_FALSE(name.starts_with("office-")) << name;
+  }
+  std::error_code error;
+  std::filesystem::remove(leftSocket, error);
+  std::filesystem::remove(profilePipe, error);
+}
+
+// Only a socket of a profile that no process holds goes: one whose profile is in use, and a
+// file of such a name that is no socket, stay.
+TEST(OfficeLeftovers, RemovesTheSingleInstanceSocketsOfUnusedProfilesOnly) {
+  ScratchFolder root;
+  using platform::office::ProfileSlot;
+  std::optional<ProfileSlot> held = ProfileSlot::Acquire(root.Path());
+  std::optional<ProfileSlot> released = ProfileSlot::Acquire(root.Path());
+  std::optional<ProfileSlot> releasedToo = ProfileSlot::Acquire(root.Path());
+  ASSERT_TRUE(held && released && releasedToo);
+  const auto socketOf = [](const std::string& profile) {
+    return platform::OfficePipeSocketPath(platform::office::SingleInstancePipeName(profile));
+  };
+  const std::string heldSocket = socketOf(held->Folder());
+  const std::string leftSocket = socketOf(released->Folder());
+  const std::string notASocket = socketOf(releasedToo->Folder());
+  released.reset();
+  releasedToo.reset();
+  std::vector<int> descriptors;
+  for (const std::string& path : {heldSocket, leftSocket}) {
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+    descriptors.push_back(descriptor);
+  }
+  WriteFileBytes(notASocket, "a file");
+
+  platform::office::RemoveLeftSingleInstanceSockets(root.Path());
+
+  EXPECT_TRUE(std::filesystem::exists(heldSocket));
+  EXPECT_FALSE(std::filesystem::exists(leftSocket));
+  EXPECT_TRUE(std::filesystem::exists(notASocket));
+  for (const int descriptor : descriptors) {
+    ::close(descriptor);
+  }
+  std::error_code error;
+  for (const std::string& path : {heldSocket, leftSocket, notASocket}) {
+    std::filesystem::remove(path, error);
   }
 }
 
