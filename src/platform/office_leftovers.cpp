@@ -41,6 +41,12 @@ bool IsLeftBehind(std::string_view name, std::string_view prefix) {
   return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
+// The office's lock file beside a document it opened: ".~lock." and the document's name and "#".
+// Offices of ours no longer make them; those of earlier runs go.
+bool IsDocumentLockFile(std::string_view name) {
+  return name.starts_with(".~lock.") && name.ends_with('#');
+}
+
 }  // namespace
 
 std::string OfficePipeSocketPath(std::string_view pipeName) {
@@ -60,6 +66,8 @@ void RemoveLeftOfficeSessions(const std::string& scratchFolder) {
     for (const FolderEntry& entry : ListFolder(scratchFolder)) {
       if (entry.kind == EntryKind::kFolder && IsLeftBehind(entry.name, kOfficeTempFolderPrefix)) {
         RemoveFolderTree(scratchFolder + entry.name);
+      } else if (entry.kind == EntryKind::kFile && IsDocumentLockFile(entry.name)) {
+        RemoveFile(scratchFolder + entry.name);
       }
     }
   }

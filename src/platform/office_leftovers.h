@@ -21,7 +21,8 @@ void RemoveOwnSocket(const std::string& path);
 
 // Removes the temporary folders in the scratch folder, and the pipe sockets in /tmp, of the
 // sessions whose starting process no longer runs: a program killed outright leaves them behind.
-// Those of a process that still runs, this one or another, stay.
+// Those of a process that still runs, this one or another, stay. Document lock files in the
+// scratch folder go too.
 void RemoveLeftOfficeSessions(const std::string& scratchFolder);
 
 }  // namespace wexolt::platform

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1057,15 +1055,8 @@ TEST(OfficeLeftovers, RemovesTheSingleInstanceSocketsOfUnusedProfilesOnly) {
   const std::string notASocket = socketOf(releasedToo->Folder());
   released.reset();
   releasedToo.reset();
-  std::vector<int> descriptors;
-  for (const std::string& path : {heldSocket, leftSocket}) {
-    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
-    descriptors.push_back(descriptor);
-  }
+  test_support::PlantSocket(heldSocket);
+  test_support::PlantSocket(leftSocket);
   WriteFileBytes(notASocket, "a file");
 
   platform::office::RemoveLeftSingleInstanceSockets(root.Path());
@@ -1073,9 +1064,6 @@ TEST(OfficeLeftovers, RemovesTheSingleInstanceSocketsOfUnusedProfilesOnly) {
   EXPECT_TRUE(std::filesystem::exists(heldSocket));
   EXPECT_FALSE(std::filesystem::exists(leftSocket));
   EXPECT_TRUE(std::filesystem::exists(notASocket));
-  for (const int descriptor : descriptors) {
-    ::close(descriptor);
-  }
   std::error_code error;
   for (const std::string& path : {heldSocket, leftSocket, notASocket}) {
     std::filesystem::remove(path, error);
