@@ -985,9 +985,21 @@ TEST(WordServerHarness, ARunWritesOnlyInItsRunFolderItsScratchAndItsOwnSockets) 
   EXPECT_GT(writes, 0);
 }
 
-// A program killed outright leaves its office's sockets in /tmp; the next start removes them,
-// even one that starts no office.
-TEST(WordServerHarness, TheStartAfterAKilledRunRemovesWhatItsOfficeLeftInTmp) {
+// Every lock file of a document in the folder or below it.
+std::vector<std::string> LockFilesUnder(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(".~lock.")) {
+      found.push_back(entry.path().string());
+    }
+  }
+  return found;
+}
+
+// A program killed outright, its office with it, while the office saves a document: it leaves
+// the office's sockets in /tmp, which the next start removes, even one that starts no office;
+// no lock file is left anywhere.
+TEST(WordServerHarness, TheStartAfterARunKilledDuringASaveRemovesWhatItsOfficeLeftInTmp) {
   test_support::PrivateTempScope temp;
   ScratchFolder inputs;
   ScratchFolder runs;
@@ -1010,10 +1022,12 @@ TEST(WordServerHarness, TheStartAfterAKilledRunRemovesWhatItsOfficeLeftInTmp) {
     }
     return std::string();
   };
+  // Every document there is one the office saves: killed as the first appears, the office is
+  // still saving it.
+  const std::string outputs = runs / "run/report.docx";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while ((ownPipeSocket().empty() || !std::filesystem::exists(profilePipe)) &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (test_support::EntryNames(outputs).empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
   }
   ::kill(child, SIGKILL);
   test_support::WaitForChildProcess(child);
@@ -1033,6 +1047,8 @@ TEST(WordServerHarness, TheStartAfterAKilledRunRemovesWhatItsOfficeLeftInTmp) {
   for (const std::string& name : NamesIn(temp.PrivateFolder())) {
     EXPECT_FALSE(name.starts_with("office-")) << name;
   }
+  EXPECT_EQ(LockFilesUnder(runs.Path()), std::vector<std::string>{});
+  EXPECT_EQ(LockFilesUnder(temp.PrivateFolder()), std::vector<std::string>{});
   std::error_code error;
   std::filesystem::remove(leftSocket, error);
   std::filesystem::remove(profilePipe, error);
