@@ -89,8 +89,11 @@ std::optional<OfficeProcess> OfficeProcess::Start(const std::vector<std::string>
   const pid_t parent = ::getpid();
   sigset_t none;
   sigemptyset(&none);
-  const std::string userMap = std::to_string(::geteuid()) + " " + std::to_string(::geteuid()) + " 1";
-  const std::string groupMap = std::to_string(::getegid()) + " " + std::to_string(::getegid()) + " 1";
+  // Each of the user and the group mapped to itself, for a user namespace.
+  const std::string userMap =
+      std::to_string(::geteuid()) + " " + std::to_string(::geteuid()) + " 1";
+  const std::string groupMap =
+      std::to_string(::getegid()) + " " + std::to_string(::getegid()) + " 1";
   // The child says over this pipe whether its network is cut; it closes at its exec or exit.
   int report[2] = {-1, -1};
   if (::pipe2(report, O_CLOEXEC) != 0) {

@@ -13,8 +13,9 @@
 namespace wexolt::platform::office {
 
 // A child process in a process group of its own, so that ending it also ends whatever it
-// started, and in a network namespace of its own wherever the system allows one. It is always reaped: soon after it exits, or when it is ended. The system
-// kills it when the thread that started it ends.
+// started, and in a network namespace of its own wherever the system allows one. It is always
+// reaped: soon after it exits, or when it is ended. The system kills it when the thread that
+// started it ends.
 class OfficeProcess {
  public:
   // Starts the program with the arguments (the program's path first); nullopt when it cannot.

@@ -651,28 +651,24 @@ TEST_F(WordServerTest, FetchesNothingThatADocumentLinksToWithEitherBarrier) {
   test_support::LoopbackServer server;
   const std::string base = "http://127.0.0.1:" + std::to_string(server.Port()) + "/";
 
-  {
+  const auto openAndSaveProbes = [&](const ScratchFolder& files, bool sharesOurNetwork) {
     CWordApplication word = StartWord();
     ASSERT_GT(OnlyProcess(), 0);
-    EXPECT_FALSE(SharesOurNetwork(OnlyProcess()));
-    OpenAndSaveLinkingProbes(word, files_, base);
+    EXPECT_EQ(SharesOurNetwork(OnlyProcess()), sharesOurNetwork);
+    OpenAndSaveLinkingProbes(word, files, base);
     QuitWord(word);
-  }
+  };
+  openAndSaveProbes(files_, false);
   // A fresh server, whose processes start where no namespace may be made.
   platform::UnregisterWordServer(platform::SystemAutomationRegistry());
   RegisterServer();
   ScratchFolder settingsOnly;
   test_support::RunWhereNamespacesAreDenied([&] {
     platform::InitializeAutomationForThread();
-    CWordApplication word = StartWord();
-    ASSERT_GT(OnlyProcess(), 0);
-    EXPECT_TRUE(SharesOurNetwork(OnlyProcess()));
-    OpenAndSaveLinkingProbes(word, settingsOnly, base);
-    QuitWord(word);
+    openAndSaveProbes(settingsOnly, true);
     // Its process ends with this thread; it is ended first.
     platform::UnregisterWordServer(platform::SystemAutomationRegistry());
   });
-  RegisterServer();
   // The server counts an accepted connection within its next poll.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(server.Connections(), 0);
@@ -1026,7 +1022,8 @@ TEST(WordServerHarness, TheStartAfterARunKilledDuringASaveRemovesWhatItsOfficeLe
   // still saving it.
   const std::string outputs = runs / "run/report.docx";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (test_support::EntryNames(outputs).empty() && std::chrono::steady_clock::now() < deadline) {
+  while (test_support::EntryNames(outputs).empty() &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::yield();
   }
   ::kill(child, SIGKILL);
@@ -1037,8 +1034,9 @@ TEST(WordServerHarness, TheStartAfterARunKilledDuringASaveRemovesWhatItsOfficeLe
 
   // A start whose only input is missing: no office of its own, which would remove the profile's
   // socket as it ends.
-  EXPECT_EQ(test_support::RunChildProcess({WEXOLT_REPAIR_HARNESS, runs / "next", inputs / "gone.docx"},
-                                          streams / "out", streams / "err"),
+  EXPECT_EQ(test_support::RunChildProcess(
+                {WEXOLT_REPAIR_HARNESS, runs / "next", inputs / "gone.docx"}, streams / "out",
+                streams / "err"),
             0)
       << ReadFileBytes(streams / "err");
 
