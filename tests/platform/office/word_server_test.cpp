@@ -950,7 +950,9 @@ TEST(WordServerHarness, ARunWritesOnlyInItsRunFolderItsScratchAndItsOwnSockets) 
   const std::string run = runs / "run";
 
   const int exitCode = test_support::RunChildProcess(
-      {"/usr/bin/strace", "-f", "-ff", "-qq", "-y", "-o", traces / "trace", "-e",
+      // The leak checker of a sanitized build cannot work under a tracer.
+      {"/usr/bin/strace", "-f", "-ff", "-qq", "-y", "-E", "ASAN_OPTIONS=detect_leaks=0", "-o",
+       traces / "trace", "-e",
        "trace=execve,open,openat,openat2,creat,unlink,unlinkat,rename,renameat,renameat2,mkdir,"
        "mkdirat,link,linkat,symlink,symlinkat,truncate",
        WEXOLT_REPAIR_HARNESS, run, letter, report},
