@@ -848,10 +848,14 @@ std::set<std::string> NamesIn(const std::string& folder) {
   return names;
 }
 
+// The temporary folder the scope gives the program, which holds its private scratch folder.
+std::string TemporaryFolderOf(const test_support::PrivateTempScope& temp) {
+  return std::filesystem::path(temp.PrivateFolder()).parent_path().parent_path().string();
+}
+
 TEST(WordServerHarness, ARunLeavesNothingInTmpNorInTheTemporaryFolderOutsideItsScratch) {
   test_support::PrivateTempScope temp;
-  const std::string root =
-      std::filesystem::path(temp.PrivateFolder()).parent_path().parent_path().string();
+  const std::string root = TemporaryFolderOf(temp);
   ScratchFolder inputs;
   ScratchFolder runs;
   ScratchFolder streams;
@@ -937,8 +941,7 @@ bool IsUnder(const std::string& path, const std::string& folder) {
 // private scratch folder and its own sockets in /tmp, and nowhere else; no lock file is made.
 TEST(WordServerHarness, ARunWritesOnlyInItsRunFolderItsScratchAndItsOwnSockets) {
   test_support::PrivateTempScope temp;
-  const std::string scratchRoot =
-      std::filesystem::path(temp.PrivateFolder()).parent_path().parent_path().string();
+  const std::string scratchRoot = TemporaryFolderOf(temp);
   ScratchFolder inputs;
   ScratchFolder runs;
   ScratchFolder streams;
