@@ -36,6 +36,8 @@ packages=(
   libreoffice-writer-nogui
   # The word processor behind "Word.Application": LibreOffice's writer (above) and its UNO SDK.
   libreoffice-dev
+  # Traces every process of a run, to see where the word processor writes.
+  strace
 )
 
 # One query for all of them; it fails when it has never heard of one, which is then left out of

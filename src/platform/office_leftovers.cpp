@@ -41,10 +41,24 @@ bool IsLeftBehind(std::string_view name, std::string_view prefix) {
   return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
+// The office's lock file beside a document it opened: ".~lock." and the document's name and "#".
+// Offices of ours no longer make them; those of earlier runs go.
+bool IsDocumentLockFile(std::string_view name) {
+  return name.starts_with(".~lock.") && name.ends_with('#');
+}
+
 }  // namespace
 
 std::string OfficePipeSocketPath(std::string_view pipeName) {
   return std::string(kPipeFolder) + PipeSocketPrefix() + std::string(pipeName);
+}
+
+void RemoveOwnSocket(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) &&
+      status.st_uid == ::getuid()) {
+    ::unlink(path.c_str());
+  }
 }
 
 void RemoveLeftOfficeSessions(const std::string& scratchFolder) {
@@ -52,6 +66,8 @@ void RemoveLeftOfficeSessions(const std::string& scratchFolder) {
     for (const FolderEntry& entry : ListFolder(scratchFolder)) {
       if (entry.kind == EntryKind::kFolder && IsLeftBehind(entry.name, kOfficeTempFolderPrefix)) {
         RemoveFolderTree(scratchFolder + entry.name);
+      } else if (entry.kind == EntryKind::kFile && IsDocumentLockFile(entry.name)) {
+        RemoveFile(scratchFolder + entry.name);
       }
     }
   }
@@ -60,13 +76,7 @@ void RemoveLeftOfficeSessions(const std::string& scratchFolder) {
     if (entry.kind != EntryKind::kOther || !IsLeftBehind(entry.name, socketPrefix)) {
       continue;
     }
-    // Only a socket of ours: /tmp is everybody's.
-    const std::string path = std::string(kPipeFolder) + entry.name;
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) &&
-        status.st_uid == ::getuid()) {
-      ::unlink(path.c_str());
-    }
+    RemoveOwnSocket(std::string(kPipeFolder) + entry.name);
   }
 }
 

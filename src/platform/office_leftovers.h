@@ -15,9 +15,14 @@ inline constexpr std::string_view kOfficeTempFolderPrefix = "office-";
 // The socket in /tmp of the pipe of that name, for the current user.
 std::string OfficePipeSocketPath(std::string_view pipeName);
 
+// Removes the file when it is a socket of the current user's: a file of that name that is
+// anything else, or anybody else's, is not one an office of ours left.
+void RemoveOwnSocket(const std::string& path);
+
 // Removes the temporary folders in the scratch folder, and the pipe sockets in /tmp, of the
 // sessions whose starting process no longer runs: a program killed outright leaves them behind.
-// Those of a process that still runs, this one or another, stay.
+// Those of a process that still runs, this one or another, stay. Document lock files in the
+// scratch folder go too.
 void RemoveLeftOfficeSessions(const std::string& scratchFolder);
 
 }  // namespace wexolt::platform

@@ -1,15 +1,13 @@
 #include "salvage/left_scratch.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "support/planted_files.h"
 #include "support/private_temp_scope.h"
 #include "support/scratch_folder.h"
 
@@ -17,6 +15,7 @@ namespace wexolt {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::PlantSocket;
 using test_support::PrivateTempScope;
 using test_support::WriteFileBytes;
 
@@ -30,24 +29,11 @@ pid_t EndedProcess() {
   return child;
 }
 
-// Leaves a socket file at the path, as a process that was killed while listening does.
-void PlantSocket(const std::string& path) {
-  const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(descriptor, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, path.c_str(), path.size());
-  ASSERT_EQ(::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
-      << path;
-  ::close(descriptor);
-}
-
 std::string SocketOfPipe(const std::string& pipe) {
   return "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_" + pipe;
 }
 
-TEST(RemoveLeftScratch, OfficeSessionsOfAKilledProgramGoThoseOfARunningOneStay) {
+TEST(RemoveLeftScratch, OfficeSessionsOfAKilledProgramAndOldLockFilesGoThoseOfARunningOneStay) {
   PrivateTempScope scope;
   const std::string scratch = scope.PrivateFolder();
   ASSERT_FALSE(scratch.empty());
@@ -61,9 +47,14 @@ TEST(RemoveLeftScratch, OfficeSessionsOfAKilledProgramGoThoseOfARunningOneStay) 
   fs::create_directories(scratch + "office-someone-else");
   PlantSocket(SocketOfPipe(killedPipe));
   PlantSocket(SocketOfPipe(runningPipe));
+  // Lock files of the documents an office opened there in earlier runs.
+  WriteFileBytes(scratch + ".~lock.{75702094-43DA-4A3D-833E-5D85429BD10F}.docx#", "lock");
+  WriteFileBytes(scratch + ".~lock.Pe0121test.txt#", "lock");
 
   RemoveLeftScratch();
 
+  EXPECT_FALSE(fs::exists(scratch + ".~lock.{75702094-43DA-4A3D-833E-5D85429BD10F}.docx#"));
+  EXPECT_FALSE(fs::exists(scratch + ".~lock.Pe0121test.txt#"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(scratch + "office-" + killedPipe)));
   EXPECT_FALSE(fs::exists(fs::symlink_status(SocketOfPipe(killedPipe))));
   EXPECT_TRUE(fs::exists(scratch + "office-" + runningPipe + "/lu5678def.tmp"));

@@ -14,6 +14,8 @@ void MakeReadOnly(const std::string& path);
 bool IsWritable(const std::string& path);
 // Whether anything stands at the path; a symbolic link counts as itself.
 bool Exists(const std::string& path);
+// Leaves a socket file at the path, as a process that was killed while listening does.
+void PlantSocket(const std::string& path);
 // The names of everything directly in a folder, in name order; none when it cannot be read.
 std::vector<std::string> EntryNames(const std::string& folder);
 

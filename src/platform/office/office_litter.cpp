@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/office/office_profile.h"
 #include "platform/office/uno_connection.h"
 #include "platform/office_leftovers.h"
 #include "platform/temp_folder.h"
@@ -55,10 +56,13 @@ SessionLitter::~SessionLitter() {
     std::filesystem::remove_all(tempFolder_, error);
   }
   for (const std::string& socket : sockets_) {
-    // Only a socket: a file of that name that is anything else is not the office's.
-    if (std::filesystem::is_socket(std::filesystem::symlink_status(socket, error))) {
-      std::filesystem::remove(socket, error);
-    }
+    RemoveOwnSocket(socket);
+  }
+}
+
+void RemoveLeftSingleInstanceSockets(const std::string& profileRoot) {
+  for (const std::string& folder : ProfileSlot::UnusedFolders(profileRoot)) {
+    RemoveOwnSocket(OfficePipeSocketPath(SingleInstancePipeName(folder)));
   }
 }
 
@@ -66,7 +70,21 @@ std::vector<std::string> SessionLitter::Environment() const {
   if (tempFolder_.empty()) {
     return {};
   }
-  return {"TMPDIR=" + tempFolder_, "TMP=" + tempFolder_, "TEMP=" + tempFolder_};
+  // The libraries below the office keep caches and settings in the user's home and XDG folders,
+  // and GLib's settings in dconf's database there: all go to the session's folder, and the
+  // settings stay in memory. An empty dconf profile gives the office's own dconf layer nothing
+  // to open.
+  return {"TMPDIR=" + tempFolder_,
+          "TMP=" + tempFolder_,
+          "TEMP=" + tempFolder_,
+          "HOME=" + tempFolder_,
+          "XDG_CONFIG_HOME=" + tempFolder_ + "/config",
+          "XDG_CACHE_HOME=" + tempFolder_ + "/cache",
+          "XDG_DATA_HOME=" + tempFolder_ + "/data",
+          "XDG_STATE_HOME=" + tempFolder_ + "/state",
+          "XDG_RUNTIME_DIR=" + tempFolder_,
+          "GSETTINGS_BACKEND=memory",
+          "DCONF_PROFILE=/dev/null"};
 }
 
 }  // namespace wexolt::platform::office

@@ -20,8 +20,9 @@ class SessionLitter {
   SessionLitter(const SessionLitter&) = delete;
   SessionLitter& operator=(const SessionLitter&) = delete;
 
-  // The environment settings that point the process's temporary folder into ours; none when
-  // there is no private scratch folder.
+  // The environment settings that point the process's temporary folder, home and XDG folders
+  // into ours and keep its settings backend in memory; none when there is no private scratch
+  // folder.
   std::vector<std::string> Environment() const;
 
   const std::string& TempFolder() const { return tempFolder_; }
@@ -34,5 +35,9 @@ class SessionLitter {
 
 // The name of the pipe by which the office finds another one on the same profile.
 std::string SingleInstancePipeName(const std::string& profileFolder);
+
+// Removes the sockets of those pipes that offices on the unused profiles under the folder left
+// in /tmp: an office killed with its program leaves its socket there.
+void RemoveLeftSingleInstanceSockets(const std::string& profileRoot);
 
 }  // namespace wexolt::platform::office

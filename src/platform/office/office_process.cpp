@@ -1,6 +1,7 @@
 #include "platform/office/office_process.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <thread>
 
@@ -27,6 +29,36 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
   }
   pointers.push_back(nullptr);
   return pointers;
+}
+
+// Writes the whole text to a file of the system's; only system calls, for the forked child.
+bool WriteWhole(const char* path, const char* text) {
+  const int descriptor = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    return false;
+  }
+  const std::size_t length = std::strlen(text);
+  const bool written = ::write(descriptor, text, length) == static_cast<ssize_t>(length);
+  ::close(descriptor);
+  return written;
+}
+
+// Moves the calling process into a network namespace of its own, where no interface is up: it
+// can reach no host, this one included, whatever a document asks. A process without the right
+// to make one makes it inside a user namespace of its own, where it stays the same user. Only
+// system calls, for the forked child; false when neither is allowed.
+bool CutOffNetwork(const char* userMap, const char* groupMap) {
+  if (::unshare(CLONE_NEWNET) == 0) {
+    return true;
+  }
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
+    return false;
+  }
+  // Unmapped, it would see its own files as nobody's; the network is cut either way.
+  WriteWhole("/proc/self/setgroups", "deny");
+  WriteWhole("/proc/self/uid_map", userMap);
+  WriteWhole("/proc/self/gid_map", groupMap);
+  return true;
 }
 
 }  // namespace
@@ -57,11 +89,27 @@ std::optional<OfficeProcess> OfficeProcess::Start(const std::vector<std::string>
   const pid_t parent = ::getpid();
   sigset_t none;
   sigemptyset(&none);
+  // Each of the user and the group mapped to itself, for a user namespace.
+  const std::string userMap =
+      std::to_string(::geteuid()) + " " + std::to_string(::geteuid()) + " 1";
+  const std::string groupMap =
+      std::to_string(::getegid()) + " " + std::to_string(::getegid()) + " 1";
+  // The child says over this pipe whether its network is cut; it closes at its exec or exit.
+  int report[2] = {-1, -1};
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    return std::nullopt;
+  }
   const pid_t pid = ::fork();
   if (pid < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
     return std::nullopt;
   }
   if (pid == 0) {
+    const char networkCut = CutOffNetwork(userMap.c_str(), groupMap.c_str()) ? 1 : 0;
+    if (::write(report[1], &networkCut, 1) != 1) {
+      ::_exit(127);
+    }
     // A group of its own: its helpers end with it, and a terminal's signals meant for us do
     // not reach it. It is killed when the thread that started it ends, with the program too,
     // so that no office of ours outlives us even when we are killed.
@@ -88,13 +136,23 @@ std::optional<OfficeProcess> OfficeProcess::Start(const std::vector<std::string>
   }
   // Also set from here, so that a signal to the group cannot miss a child not yet in it.
   ::setpgid(pid, pid);
-  return OfficeProcess(pid);
+  ::close(report[1]);
+  char networkCut = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(report[0], &networkCut, 1);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  OfficeProcess process(pid);
+  process.networkCut_ = got == 1 && networkCut == 1;
+  return process;
 }
 
 OfficeProcess::OfficeProcess(OfficeProcess&& other) noexcept {
   const std::lock_guard lock(other.mutex_);
   pid_ = other.pid_;
   status_ = other.status_;
+  networkCut_ = other.networkCut_;
   other.pid_ = -1;
 }
 

@@ -13,8 +13,9 @@
 namespace wexolt::platform::office {
 
 // A child process in a process group of its own, so that ending it also ends whatever it
-// started. It is always reaped: soon after it exits, or when it is ended. The system
-// kills it when the thread that started it ends.
+// started, and in a network namespace of its own wherever the system allows one. It is always
+// reaped: soon after it exits, or when it is ended. The system kills it when the thread that
+// started it ends.
 class OfficeProcess {
  public:
   // Starts the program with the arguments (the program's path first); nullopt when it cannot.
@@ -28,6 +29,9 @@ class OfficeProcess {
   ~OfficeProcess();
 
   pid_t Pid() const { return pid_; }
+  // Whether it runs in a network namespace of its own, cut off from every host; where the system
+  // allows none, it runs on the machine's network and only its settings keep it off.
+  bool NetworkCut() const { return networkCut_; }
   // The exit status once the process has exited (-1 when a signal ended it); nullopt while it
   // runs. Reaps it when it has exited.
   std::optional<int> ExitStatus();
@@ -43,6 +47,7 @@ class OfficeProcess {
   std::mutex mutex_;
   pid_t pid_ = -1;
   std::optional<int> status_;
+  bool networkCut_ = false;
   // Last, so that it goes first: an office that dies on its own is reaped at once.
   ReapWatch reapWatch_{[this] { ExitStatus(); }};
 };

@@ -37,6 +37,11 @@ constexpr Setting kSeedSettings[] = {
     {"/org.openoffice.Office.Writer/Content/Update", "Link", "int", "2"},
     {"/org.openoffice.Office.Writer/Content/Update", "Field", "boolean", "false"},
     {"/org.openoffice.Office.Writer/Content/Update", "Chart", "boolean", "false"},
+    // No lock files beside the documents it opens or saves, nor locks on them: the files are ours
+    // alone, and a lock file outlives an office that is killed.
+    {"/org.openoffice.Office.Common/Misc", "UseLocking", "boolean", "false"},
+    {"/org.openoffice.Office.Common/Misc", "UseDocumentOOoLockFile", "boolean", "false"},
+    {"/org.openoffice.Office.Common/Misc", "UseDocumentSystemFileLocking", "boolean", "false"},
     // No first-start work, tips, recovery or backup files.
     {"/org.openoffice.Setup/Office", "FirstStartWizardCompleted", "boolean", "true"},
     {"/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", "boolean", "false"},
@@ -48,6 +53,22 @@ constexpr Setting kSeedSettings[] = {
     // The office takes a version above this one for an upgrade and then runs seconds of
     // graphics tests on every start, as a hidden office never records the version it saw.
     {"/org.openoffice.Setup/Product", "ooSetupLastVersion", "string", "99.9"},
+};
+
+// Every filter fetches a linked picture or an included file through the office's content
+// providers; without the ones that reach the network, a link to http, https, WebDAV, FTP or a
+// document-management server leads nowhere.
+constexpr const char* kContentProviderSet =
+    "/org.openoffice.ucb.Configuration/ContentProviders/Local/SecondaryKeys/Office/ProviderData";
+constexpr const char* kNetworkContentProviders[] = {
+    "Provider3",    // http
+    "Provider4",    // vnd.sun.star.webdav
+    "Provider4a",   // webdav
+    "Provider6",    // ftp
+    "Provider12",   // https
+    "Provider12a",  // vnd.sun.star.webdavs
+    "Provider12b",  // webdavs
+    "Provider43",   // vnd.libreoffice.cmis
 };
 
 // The whole of a file of ours that holds a few kilobytes; empty when it cannot be read.
@@ -73,7 +94,30 @@ std::string SeedSettings() {
             setting.name + "\" oor:op=\"fuse\" oor:type=\"xs:" + setting.type + "\"><value>" +
             setting.value + "</value></prop></item>\n";
   }
+  for (const char* provider : kNetworkContentProviders) {
+    text += std::string("<item oor:path=\"") + kContentProviderSet + "\"><node oor:name=\"" +
+            provider + "\" oor:op=\"remove\"/></item>\n";
+  }
   return text + "</oor:items>\n";
+}
+
+std::vector<std::string> ProfileSlot::UnusedFolders(const std::string& root) {
+  std::vector<std::string> folders;
+  const std::string rootFolder = WithTrailingSeparator(root);
+  for (int slot = 0; slot < kMaxSlots; ++slot) {
+    const std::string folder = rootFolder + "slot-" + std::to_string(slot);
+    const std::string lockPath = folder + ".lock";
+    // A slot that has no lock file has never been taken.
+    const int descriptor = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0) {
+      continue;
+    }
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+      folders.push_back(folder);
+    }
+    ::close(descriptor);
+  }
+  return folders;
 }
 
 std::optional<ProfileSlot> ProfileSlot::Acquire(const std::string& root) {

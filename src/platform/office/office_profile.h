@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wexolt::platform::office {
 
@@ -13,6 +14,9 @@ class ProfileSlot {
   // The first free slot under the folder (made when missing), seeded with our settings; nullopt
   // when none can be taken.
   static std::optional<ProfileSlot> Acquire(const std::string& rootFolder);
+  // The folders of the slots under the folder that have been taken before and that no process
+  // holds now: no office of ours runs on them.
+  static std::vector<std::string> UnusedFolders(const std::string& rootFolder);
 
   ProfileSlot(ProfileSlot&& other) noexcept;
   ProfileSlot& operator=(ProfileSlot&& other) = delete;
@@ -31,7 +35,7 @@ class ProfileSlot {
 };
 
 // The settings a new profile starts with: macros never run, no links from documents fetched, no
-// first-start questions, no recovery or backup copies.
+// lock files, no first-start questions, no recovery or backup copies.
 std::string SeedSettings();
 
 }  // namespace wexolt::platform::office

@@ -43,6 +43,10 @@ std::optional<OfficeProcess> StartOffice(const SessionSettings& settings, const 
       {
           settings.officeFolder + "/soffice.bin",
           "-env:UserInstallation=" + Utf8(FileUrl(profile.Folder())),
+          // Where the office looks for extensions installed for all users, and proves it may
+          // write by making and removing a file: a folder of the profile, not the installation.
+          "-env:UNO_SHARED_PACKAGES_CACHE=" +
+              Utf8(FileUrl(profile.Folder() + "/shared-packages")),
           "--headless",
           "--invisible",
           "--norestore",

@@ -215,6 +215,7 @@ bool RegisterWordServer(AutomationRegistry& registry, ServerDesktop& desktop,
     }
     profileFolder = privateFolder + "office/";
   }
+  office::RemoveLeftSingleInstanceSockets(profileFolder);
   auto server = std::make_shared<WordServer>(
       desktop,
       office::SessionSettings{

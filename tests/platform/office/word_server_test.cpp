@@ -1,10 +1,7 @@
 // The word-processor server on a real LibreOffice: every test talks to private soffice processes.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +14,9 @@
 #include <filesystem>
 #include <optional>
 #include <cstring>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,15 +27,18 @@
 #include "platform/office/office_litter.h"
 #include "platform/office_leftovers.h"
 #include "platform/office/office_process.h"
+#include "platform/office/office_profile.h"
 #include "platform/office/call_limit.h"
 #include "platform/office/utf8_check.h"
 #include "platform/office/word_server.h"
 #include "platform/stream_window.h"
 #include "support/bmp_fixture.h"
 #include "support/child_process.h"
+#include "support/denied_namespaces.h"
 #include "support/file_name_bytes.h"
 #include "support/independent_ole_reader.h"
 #include "support/independent_zip_reader.h"
+#include "support/loopback_server.h"
 #include "support/planted_files.h"
 #include "support/private_temp_scope.h"
 #include "support/python_tool.h"
@@ -643,53 +645,19 @@ TEST_F(WordServerTest, TerminateWordEndsTheLiveInstanceAndSparesAnotherLibreOffi
                           error);
 }
 
-// Counts the connections made to a port of the loopback address.
-class LoopbackServer {
- public:
-  LoopbackServer() {
-    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&address), length), 0);
-    EXPECT_EQ(::listen(socket_, 8), 0);
-    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~LoopbackServer() {
-    stop_ = true;
-    thread_.join();
-    ::close(socket_);
-  }
-  int Port() const { return port_; }
-  int Connections() const { return connections_; }
+// Whether the process runs in this process's network namespace.
+bool SharesOurNetwork(int pid) {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/ns/net", error) ==
+         std::filesystem::read_symlink("/proc/self/ns/net", error);
+}
 
- private:
-  void Serve() {
-    while (!stop_) {
-      pollfd wait{socket_, POLLIN, 0};
-      if (::poll(&wait, 1, 50) > 0) {
-        const int client = ::accept(socket_, nullptr, nullptr);
-        if (client >= 0) {
-          ++connections_;
-          ::close(client);
-        }
-      }
-    }
-  }
-
-  int socket_ = -1;
-  int port_ = 0;
-  std::atomic<int> connections_ = 0;
-  std::atomic<bool> stop_ = false;
-  std::thread thread_;
-};
-
-TEST_F(WordServerTest, FetchesNothingThatADocumentLinksTo) {
-  LoopbackServer server;
-  const std::string base = "http://127.0.0.1:" + std::to_string(server.Port()) + "/";
+// Every way a document may ask for something from elsewhere, each pointing at the server: in a
+// package a linked picture and fields that include a picture and a text; the same package saved
+// by the office as a binary document, which keeps them as a linked picture; and the fields in an
+// RTF file that calls itself a binary document. The office opens and saves each.
+void OpenAndSaveLinkingProbes(CWordApplication& word, const ScratchFolder& files,
+                              const std::string& base) {
   const std::string linkedPicture =
       "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"952500\" cy=\"952500\"/>"
       "<wp:docPr id=\"1\" name=\"Picture 1\"/><a:graphic><a:graphicData "
@@ -699,28 +667,69 @@ TEST_F(WordServerTest, FetchesNothingThatADocumentLinksTo) {
       "<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"952500\" cy=\"952500\"/></a:xfrm>"
       "<a:prstGeom prst=\"rect\"/></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline>"
       "</w:drawing></w:r></w:p>";
-  const std::string includedPicture =
-      "<w:p><w:fldSimple w:instr=\" INCLUDEPICTURE &quot;" + base +
-      "field.png&quot; \\d \"><w:r><w:t>a field</w:t></w:r></w:fldSimple></w:p>";
+  const auto field = [](const std::string& instruction, const std::string& shown) {
+    return "<w:p><w:fldSimple w:instr=\" " + instruction + " \"><w:r><w:t>" + shown +
+           "</w:t></w:r></w:fldSimple></w:p>";
+  };
   const std::string relationships =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
       "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
       "relationships/image\" Target=\"" + base + "linked.png\" TargetMode=\"External\"/>"
       "</Relationships>";
-  const std::string docx = files_ / "linked.docx";
-  WriteFileBytes(docx, PackageWith(DocumentXml(Paragraph("Words beside a linked picture") +
-                                               linkedPicture + includedPicture),
-                                   relationships));
+  const std::string docx = files / "linked.docx";
+  WriteFileBytes(docx, PackageWith(
+      DocumentXml(Paragraph("Words beside a linked picture") + linkedPicture +
+                  field("INCLUDEPICTURE &quot;" + base + "field.png&quot; \\d", "a picture") +
+                  field("INCLUDETEXT &quot;" + base + "field.txt&quot;", "an included text")),
+      relationships));
+  const std::string rtf = files / "rtf.doc";
+  WriteFileBytes(rtf, "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\f0 Words of an RTF file\\par\n"
+                      "{\\field{\\*\\fldinst INCLUDEPICTURE \"" + base + "rtf.png\" \\\\d}"
+                      "{\\fldrslt a picture}}\\par\n"
+                      "{\\field{\\*\\fldinst INCLUDETEXT \"" + base + "rtf.txt\"}"
+                      "{\\fldrslt an included text}}\\par\n}");
 
-  CWordApplication word = StartWord();
-  OpenRepairSave(word, docx, files_ / "linked saved.docx");
-  OpenRepairSave(word, docx, files_ / "linked saved.doc");
-  QuitWord(word);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  OpenRepairSave(word, docx, files / "linked saved.docx");
+  OpenRepairSave(word, docx, files / "linked saved.doc");
+  // The binary form links the picture by its address.
+  EXPECT_TRUE(BinaryDocumentHolds(files / "linked saved.doc", base + "linked.png"));
+  OpenRepairSave(word, files / "linked saved.doc", files / "binary resaved.docx");
+  OpenRepairSave(word, rtf, files / "rtf saved.docx");
 
-  EXPECT_NE(DocumentPart(files_ / "linked saved.docx").find("Words beside a linked picture"),
+  EXPECT_NE(DocumentPart(files / "linked saved.docx").find("Words beside a linked picture"),
             std::string::npos);
+  EXPECT_NE(DocumentPart(files / "binary resaved.docx").find("Words beside a linked picture"),
+            std::string::npos);
+  EXPECT_NE(DocumentPart(files / "rtf saved.docx").find("Words of an RTF file"), std::string::npos);
+}
+
+// Each barrier holds alone: the office's own network namespace, and its settings where the
+// system allows no namespace.
+TEST_F(WordServerTest, FetchesNothingThatADocumentLinksToWithEitherBarrier) {
+  test_support::LoopbackServer server;
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.Port()) + "/";
+
+  const auto openAndSaveProbes = [&](const ScratchFolder& files, bool sharesOurNetwork) {
+    CWordApplication word = StartWord();
+    ASSERT_GT(OnlyProcess(), 0);
+    EXPECT_EQ(SharesOurNetwork(OnlyProcess()), sharesOurNetwork);
+    OpenAndSaveLinkingProbes(word, files, base);
+    QuitWord(word);
+  };
+  openAndSaveProbes(files_, false);
+  // A fresh server, whose processes start where no namespace may be made.
+  platform::UnregisterWordServer(platform::SystemAutomationRegistry());
+  RegisterServer();
+  ScratchFolder settingsOnly;
+  test_support::RunWhereNamespacesAreDenied([&] {
+    platform::InitializeAutomationForThread();
+    openAndSaveProbes(settingsOnly, true);
+    // Its process ends with this thread; it is ended first.
+    platform::UnregisterWordServer(platform::SystemAutomationRegistry());
+  });
+  // The server counts an accepted connection within its next poll.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(server.Connections(), 0);
 }
 
@@ -965,10 +974,14 @@ std::set<std::string> NamesIn(const std::string& folder) {
   return names;
 }
 
+// The temporary folder the scope gives the program, which holds its private scratch folder.
+std::string TemporaryFolderOf(const test_support::PrivateTempScope& temp) {
+  return std::filesystem::path(temp.PrivateFolder()).parent_path().parent_path().string();
+}
+
 TEST(WordServerHarness, ARunLeavesNothingInTmpNorInTheTemporaryFolderOutsideItsScratch) {
   test_support::PrivateTempScope temp;
-  const std::string root =
-      std::filesystem::path(temp.PrivateFolder()).parent_path().parent_path().string();
+  const std::string root = TemporaryFolderOf(temp);
   ScratchFolder inputs;
   ScratchFolder runs;
   ScratchFolder streams;
@@ -1009,6 +1022,196 @@ TEST(WordServerHarness, ARunLeavesNothingInTmpNorInTheTemporaryFolderOutsideItsS
   EXPECT_EQ(NamesIn(root), rootBefore);
   for (const std::string& name : NamesIn(temp.PrivateFolder())) {
     EXPECT_FALSE(name.starts_with("office-")) << name;
+  }
+}
+
+// The paths a traced call writes, removes or makes, as strace -y shows them: a path relative to
+// a descriptor is joined to the descriptor's path. Only calls that may write: an open is one when
+// it may create, truncate or write, even when it fails.
+std::vector<std::string> PathsWrittenBy(const std::string& line) {
+  static const std::regex call(
+      R"(^(open|openat|openat2|creat|unlink|unlinkat|rename|renameat|renameat2|mkdir|mkdirat|)"
+      R"(link|linkat|symlink|symlinkat|truncate)\((.*)$)");
+  static const std::regex pathArgument(R"re((?:[A-Z_0-9]+<([^>]*)>, )?"([^"]*)")re");
+  std::smatch match;
+  if (!std::regex_search(line, match, call)) {
+    return {};
+  }
+  const std::string name = match[1];
+  const std::string arguments = match[2];
+  // Making sure that a folder exists makes nothing.
+  if (name.starts_with("mkdir") && arguments.find(" = -1 EEXIST") != std::string::npos) {
+    return {};
+  }
+  if (name.starts_with("open") && arguments.find("O_CREAT") == std::string::npos &&
+      arguments.find("O_WRONLY") == std::string::npos &&
+      arguments.find("O_RDWR") == std::string::npos &&
+      arguments.find("O_TRUNC") == std::string::npos) {
+    return {};
+  }
+  std::vector<std::string> paths;
+  for (auto each = std::sregex_iterator(arguments.begin(), arguments.end(), pathArgument);
+       each != std::sregex_iterator(); ++each) {
+    const std::string folder = (*each)[1];
+    const std::string path = (*each)[2];
+    paths.push_back(path.starts_with('/') || folder.empty() ? path : folder + "/" + path);
+  }
+  return paths;
+}
+
+bool IsUnder(const std::string& path, const std::string& folder) {
+  return path.starts_with(folder + "/");
+}
+
+// The word processor's whole run, every process of it traced: it writes in the run folder, the
+// private scratch folder and its own sockets in /tmp, and nowhere else; no lock file is made.
+TEST(WordServerHarness, ARunWritesOnlyInItsRunFolderItsScratchAndItsOwnSockets) {
+  test_support::PrivateTempScope temp;
+  const std::string scratchRoot = TemporaryFolderOf(temp);
+  ScratchFolder inputs;
+  ScratchFolder runs;
+  ScratchFolder streams;
+  ScratchFolder traces;
+  const std::string letter = inputs / "letter.doc";
+  const std::string report = inputs / "report.docx";
+  WriteBinaryDocument(letter, "Words of an intact letter");
+  WriteFileBytes(report, PackageWith(DocumentXml(Paragraph("Words of a report"))));
+  const std::string run = runs / "run";
+
+  const int exitCode = test_support::RunChildProcess(
+      // The leak checker of a sanitized build cannot work under a tracer.
+      {"/usr/bin/strace", "-f", "-ff", "-qq", "-y", "-E", "ASAN_OPTIONS=detect_leaks=0", "-o",
+       traces / "trace", "-e",
+       "trace=execve,open,openat,openat2,creat,unlink,unlinkat,rename,renameat,renameat2,mkdir,"
+       "mkdirat,link,linkat,symlink,symlinkat,truncate",
+       WEXOLT_REPAIR_HARNESS, run, letter, report},
+      streams / "out", streams / "err");
+
+  ASSERT_EQ(exitCode, 0) << ReadFileBytes(streams / "err");
+  ASSERT_EQ(ReadFileBytes(streams / "out"), letter + "\tDone\n" + report +
+                                                "\tDone\nRepairing process has been done.\n");
+  const std::string ownSockets = "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_";
+  int writes = 0;
+  bool officeTraced = false;
+  for (const std::string& traceName : test_support::EntryNames(traces.Path())) {
+    std::istringstream lines(ReadFileBytes(traces / traceName));
+    for (std::string line; std::getline(lines, line);) {
+      officeTraced = officeTraced || (line.starts_with("execve(") &&
+                                      line.find("/soffice.bin\"") != std::string::npos);
+      for (const std::string& path : PathsWrittenBy(line)) {
+        ++writes;
+        EXPECT_EQ(path.find(".~lock."), std::string::npos) << line;
+        if (!IsUnder(path, run) && !IsUnder(path, scratchRoot) && !path.starts_with(ownSockets) &&
+            path != "/dev/null" && path != run) {
+          ADD_FAILURE() << "written outside its folders: " << line;
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(officeTraced);
+  EXPECT_GT(writes, 0);
+}
+
+// Every lock file of a document in the folder or below it.
+std::vector<std::string> LockFilesUnder(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(".~lock.")) {
+      found.push_back(entry.path().string());
+    }
+  }
+  return found;
+}
+
+// A program killed outright, its office with it, while the office saves a document: it leaves
+// the office's sockets in /tmp, which the next start removes, even one that starts no office;
+// no lock file is left anywhere.
+TEST(WordServerHarness, TheStartAfterARunKilledDuringASaveRemovesWhatItsOfficeLeftInTmp) {
+  test_support::PrivateTempScope temp;
+  ScratchFolder inputs;
+  ScratchFolder runs;
+  ScratchFolder streams;
+  const std::string report = inputs / "report.docx";
+  WriteFileBytes(report, PackageWith(DocumentXml(Paragraph("Words of a report"))));
+  const std::string profilePipe = platform::OfficePipeSocketPath(
+      platform::office::SingleInstancePipeName(temp.PrivateFolder() + "office/slot-0"));
+
+  const pid_t child = test_support::StartChildProcess({WEXOLT_REPAIR_HARNESS, runs / "run", report},
+                                                      streams / "out", streams / "err");
+  ASSERT_GT(child, 0);
+  const std::string ownPipe = "OSL_PIPE_" + std::to_string(::getuid()) + "_wexolt-" +
+                              std::to_string(child) + "-";
+  const auto ownPipeSocket = [&ownPipe] {
+    for (const std::string& name : NamesIn("/tmp")) {
+      if (name.starts_with(ownPipe)) {
+        return "/tmp/" + name;
+      }
+    }
+    return std::string();
+  };
+  // Every document there is one the office saves: killed as the first appears, the office is
+  // still saving it.
+  const std::string outputs = runs / "run/report.docx";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (test_support::EntryNames(outputs).empty() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  ::kill(child, SIGKILL);
+  test_support::WaitForChildProcess(child);
+  const std::string leftSocket = ownPipeSocket();
+  ASSERT_FALSE(leftSocket.empty());
+  ASSERT_TRUE(std::filesystem::exists(profilePipe));
+
+  // A start whose only input is missing: no office of its own, which would remove the profile's
+  // socket as it ends.
+  EXPECT_EQ(test_support::RunChildProcess(
+                {WEXOLT_REPAIR_HARNESS, runs / "next", inputs / "gone.docx"}, streams / "out",
+                streams / "err"),
+            0)
+      << ReadFileBytes(streams / "err");
+
+  EXPECT_FALSE(std::filesystem::exists(leftSocket));
+  EXPECT_FALSE(std::filesystem::exists(profilePipe));
+  for (const std::string& name : NamesIn(temp.PrivateFolder())) {
+    EXPECT_FALSE(name.starts_with("office-")) << name;
+  }
+  EXPECT_EQ(LockFilesUnder(runs.Path()), std::vector<std::string>{});
+  EXPECT_EQ(LockFilesUnder(temp.PrivateFolder()), std::vector<std::string>{});
+  std::error_code error;
+  std::filesystem::remove(leftSocket, error);
+  std::filesystem::remove(profilePipe, error);
+}
+
+// Only a socket of a profile that no process holds goes: one whose profile is in use, and a
+// file of such a name that is no socket, stay.
+TEST(OfficeLeftovers, RemovesTheSingleInstanceSocketsOfUnusedProfilesOnly) {
+  ScratchFolder root;
+  using platform::office::ProfileSlot;
+  std::optional<ProfileSlot> held = ProfileSlot::Acquire(root.Path());
+  std::optional<ProfileSlot> released = ProfileSlot::Acquire(root.Path());
+  std::optional<ProfileSlot> releasedToo = ProfileSlot::Acquire(root.Path());
+  ASSERT_TRUE(held && released && releasedToo);
+  const auto socketOf = [](const std::string& profile) {
+    return platform::OfficePipeSocketPath(platform::office::SingleInstancePipeName(profile));
+  };
+  const std::string heldSocket = socketOf(held->Folder());
+  const std::string leftSocket = socketOf(released->Folder());
+  const std::string notASocket = socketOf(releasedToo->Folder());
+  released.reset();
+  releasedToo.reset();
+  test_support::PlantSocket(heldSocket);
+  test_support::PlantSocket(leftSocket);
+  WriteFileBytes(notASocket, "a file");
+
+  platform::office::RemoveLeftSingleInstanceSockets(root.Path());
+
+  EXPECT_TRUE(std::filesystem::exists(heldSocket));
+  EXPECT_FALSE(std::filesystem::exists(leftSocket));
+  EXPECT_TRUE(std::filesystem::exists(notASocket));
+  std::error_code error;
+  for (const std::string& path : {heldSocket, leftSocket, notASocket}) {
+    std::filesystem::remove(path, error);
   }
 }
 
