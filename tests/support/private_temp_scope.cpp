@@ -6,11 +6,15 @@
 
 namespace wexolt::test_support {
 
-PrivateTempScope::PrivateTempScope() {
+PrivateTempScope::PrivateTempScope() : root_(std::in_place) { PointAt(root_->Path()); }
+
+PrivateTempScope::PrivateTempScope(const std::string& root) { PointAt(root); }
+
+void PrivateTempScope::PointAt(const std::string& root) {
   if (const char* previous = std::getenv("TMPDIR"); previous != nullptr) {
     previous_ = previous;
   }
-  ::setenv("TMPDIR", root_.Path().c_str(), 1);
+  ::setenv("TMPDIR", root.c_str(), 1);
 }
 
 PrivateTempScope::~PrivateTempScope() {

@@ -13,6 +13,8 @@ namespace wexolt::test_support {
 class PrivateTempScope {
  public:
   PrivateTempScope();
+  // Points TMPDIR at the given folder instead, such as a small disk the test mounted.
+  explicit PrivateTempScope(const std::string& root);
   ~PrivateTempScope();
   PrivateTempScope(const PrivateTempScope&) = delete;
   PrivateTempScope& operator=(const PrivateTempScope&) = delete;
@@ -21,7 +23,10 @@ class PrivateTempScope {
   std::string PrivateFolder() const;
 
  private:
-  ScratchFolder root_;
+  void PointAt(const std::string& root);
+
+  // The fresh folder, when the scope made its own.
+  std::optional<ScratchFolder> root_;
   std::optional<std::string> previous_;
 };
 
