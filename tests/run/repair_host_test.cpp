@@ -12,10 +12,14 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/file.h"
+#include "platform/file_system.h"
+#include "platform/free_space.h"
 #include "platform/image/image_control.h"
 #include "platform/path_text.h"
 #include "platform/text_encoding.h"
@@ -29,6 +33,7 @@
 #include "support/recording_reports.h"
 #include "support/recording_word.h"
 #include "support/scratch_folder.h"
+#include "support/tmpfs_folder.h"
 #include "support/write_fault.h"
 #include "support/zip_fixture.h"
 
@@ -651,6 +656,186 @@ TEST_F(RepairHostTest, APackageDamagedThroughoutFailsOrKeepsOnlyFilesThatHoldSom
       EXPECT_FALSE(kept.files.empty());
       ExpectNothingEmpty(kept);
     }
+  }
+}
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+// A compound file without header: a directory block whose "WordDocument" starts at the given
+// sector, and blocks of text.
+std::string DirectoryBlockAndText(std::int32_t wordDocumentSector) {
+  test_support::CompoundFileBuilder file(test_support::CompoundFileBuilder::OffsetOf(8));
+  file.ZeroHeader();
+  const std::size_t block = test_support::CompoundFileBuilder::OffsetOf(0);
+  file.SetDirectoryEntry(block, "Root Entry", 5, -2);
+  file.SetDirectoryEntry(block + 128, "WordDocument", 2, wordDocumentSector);
+  std::string bytes = file.Bytes();
+  bytes.replace(test_support::CompoundFileBuilder::OffsetOf(4), 2048, Words() + Words());
+  return bytes;
+}
+
+// A package that lost its central directory: its text and a picture.
+std::string PackageWithTextAndAPicture() {
+  test_support::ZipFixture package;
+  package.AddDeflated("[Content_Types].xml", "<Types/>");
+  package.AddDeflated("word/document.xml", "<w:document><w:t>" + Words() + "</w:t></w:document>");
+  package.AddStored("word/media/image1.bmp", test_support::MakeBmp(40, 30));
+  return package.Finish(false);
+}
+
+// Inputs on a disk of their own, and the program's scratch area on a small one, both mounted
+// for the test; the file system of each keeps holes.
+class ScratchDiskTest : public RepairHostTest {
+ protected:
+  explicit ScratchDiskTest(std::uint64_t scratchBytes = platform::kFreeSpaceMargin + 32 * kMiB)
+      : scratchDisk_(scratchBytes), scratchScope_(scratchDisk_.Path()) {}
+
+  bool RepairOnDisks(const std::string& name, const std::string& bytes,
+                     std::uint64_t holeBytes) {
+    source_ = inputDisk_ / name;
+    test_support::WriteFileBytes(source_, bytes);
+    test_support::AppendHole(source_, holeBytes);
+    output_ = MakeOutputFolder(runs_ / name);
+    return host_.RepairFile(source_, &progress_, &status_, output_, &packageFiles_);
+  }
+
+  // Everything the run left in its scratch area.
+  std::vector<std::string> ScratchLeft() const { return FilesBelow(scratchDisk_.Path()); }
+
+  test_support::TmpfsFolder inputDisk_{64 * kMiB};
+  test_support::TmpfsFolder scratchDisk_;
+  test_support::PrivateTempScope scratchScope_;
+};
+
+// The input's copy that the word processor is first handed, as it was then.
+struct FirstCopy {
+  std::uint64_t length = 0;
+  std::uint64_t diskBytes = 0;
+};
+
+// A word processor that refuses every file, so that every attempt of the engines runs, and notes
+// the first file it is handed.
+WordScript NotingTheFirstCopy(std::optional<FirstCopy>& copy,
+                              std::function<void()> onFirst = {}) {
+  WordScript script;
+  script.opens = [&copy, onFirst](const std::string& path) {
+    if (!copy) {
+      copy = FirstCopy{platform::FileSizeAt(path), test_support::DiskBytesOf(path)};
+      if (onFirst) onFirst();
+    }
+    return false;
+  };
+  return script;
+}
+
+const struct {
+  const char* name;
+  std::string (*bytes)();
+} kEngineInputs[] = {
+    {"sparse.doc", [] { return DirectoryBlockAndText(3); }},
+    {"sparse.docx", PackageWithTextAndAPicture},
+};
+
+// A small file with a hole of 256 MiB behind it takes a few KiB of disk, and so does its copy:
+// the run fits a scratch disk of a third of the input's length, where a dense copy would fill it.
+TEST_F(ScratchDiskTest, ASparseInputIsCopiedWithItsHolesAndFitsASmallScratchDisk) {
+  ASSERT_TRUE(inputDisk_.Mounted());
+  ASSERT_TRUE(scratchDisk_.Mounted());
+  for (const auto& input : kEngineInputs) {
+    SCOPED_TRACE(input.name);
+    const std::string bytes = input.bytes();
+    std::optional<FirstCopy> copy;
+    RecordingWord word(NotingTheFirstCopy(copy));
+    const platform::WriteFailureWatch watch;
+
+    EXPECT_TRUE(RepairOnDisks(input.name, bytes, 256 * kMiB));
+
+    EXPECT_FALSE(watch.DiskFilled());
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(copy->length, bytes.size() + 256 * kMiB);
+    EXPECT_LE(copy->diskBytes, bytes.size() + 64 * 1024);
+    EXPECT_FALSE(EntryNames(output_).empty());
+    EXPECT_EQ(ScratchLeft(), std::vector<std::string>{});
+  }
+}
+
+// The input grows once the word processor has its copy: the copy and every later reading of the
+// engine that made it stop at the length the input had when the engine opened it. Grown, the
+// package would hold one more picture, the binary file one more directory block to rebuild.
+TEST_F(ScratchDiskTest, AnInputThatGrowsWhileItIsReadIsReadAsItWasWhenOpened) {
+  ASSERT_TRUE(inputDisk_.Mounted());
+  ASSERT_TRUE(scratchDisk_.Mounted());
+  test_support::ZipFixture latePicture;
+  latePicture.AddStored("word/media/late.bmp", test_support::MakeBmp(20, 10));
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string growth;
+    std::size_t files;
+  } cases[] = {
+      // The copy, then one rebuild of the one directory block.
+      {"growing.doc", DirectoryBlockAndText(3), DirectoryBlockAndText(4), 2},
+      // The copy, then the two packages of the carved entries.
+      {"growing.docx", PackageWithTextAndAPicture(), latePicture.Finish(false), 3},
+  };
+  for (const auto& input : cases) {
+    SCOPED_TRACE(input.name);
+    std::optional<FirstCopy> copy;
+    RecordingWord word(NotingTheFirstCopy(copy, [&] {
+      platform::File appender;
+      ASSERT_TRUE(appender.Open(source_, platform::OpenMode::kReadWrite));
+      ASSERT_TRUE(appender.Seek(input.bytes.size()));
+      for (int i = 0; i < 64; ++i) {
+        ASSERT_TRUE(appender.Write(input.growth));
+      }
+    }));
+
+    EXPECT_TRUE(RepairOnDisks(input.name, input.bytes, 0));
+
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(copy->length, input.bytes.size());
+    EXPECT_GT(platform::FileSizeAt(source_), input.bytes.size());
+    EXPECT_FALSE(Exists(output_ + "Media/late.bmp"));
+    std::set<std::string> opened;
+    for (const std::string& call : word.Calls()) {
+      if (call.starts_with("Documents.Open ")) {
+        opened.insert(call.substr(0, call.find(' ', call.find('}'))));
+      }
+    }
+    EXPECT_EQ(opened.size(), input.files);
+    EXPECT_EQ(ScratchLeft(), std::vector<std::string>{});
+  }
+}
+
+// A scratch disk with less free than the margin: the copy of each input is not made, which
+// counts as the disk found full, and the run goes on to the steps after it, whose text reaches
+// the output folder.
+class FullScratchDiskTest : public ScratchDiskTest {
+ protected:
+  FullScratchDiskTest() : ScratchDiskTest(platform::kFreeSpaceMargin / 2) {}
+};
+
+TEST_F(FullScratchDiskTest, ACopyThatWouldLeaveTooLittleRoomIsSkippedAndTheRunGoesOn) {
+  ASSERT_TRUE(inputDisk_.Mounted());
+  ASSERT_TRUE(scratchDisk_.Mounted());
+  for (const auto& input : kEngineInputs) {
+    SCOPED_TRACE(input.name);
+    const std::string bytes = input.bytes();
+    bool copyOpened = false;
+    WordScript refusing;
+    refusing.opens = [&](const std::string& path) {
+      copyOpened = copyOpened || ReadFileBytes(path) == bytes;
+      return false;
+    };
+    RecordingWord word(refusing);
+    const platform::WriteFailureWatch watch;
+
+    EXPECT_TRUE(RepairOnDisks(input.name, bytes, 0));
+
+    EXPECT_TRUE(watch.DiskFilled());
+    EXPECT_FALSE(copyOpened);
+    EXPECT_FALSE(EntryNames(output_).empty());
+    EXPECT_EQ(ScratchLeft(), std::vector<std::string>{});
   }
 }
 
