@@ -10,18 +10,14 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/held_bytes.h"
+#include "platform/pinned_length.h"
 #include "platform/stream_window.h"
 #include "platform/write_failures.h"
 
 namespace wexolt::platform {
 
 namespace {
-
-// The bytes of the blocks given to the file; st_blocks counts in units of 512 whatever the file
-// system's block size.
-std::uint64_t HeldBlockBytes(const struct stat& status) {
-  return status.st_blocks < 0 ? 0 : static_cast<std::uint64_t>(status.st_blocks) * 512;
-}
 
 int OpenFlags(OpenMode mode) {
   switch (mode) {
@@ -98,7 +94,11 @@ bool File::OpenAt(int folderDescriptor, const char* path, OpenMode mode, FileTyp
   if (mode == OpenMode::kReadAsOpened) {
     lengthFixed_ = true;
     openedLength_ = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
-    openedHeldBytes_ = std::min(openedLength_, HeldBlockBytes(status));
+    openedHeldBytes_ = HeldBytesOf(status);
+    if (const auto pinned = PinnedSizeOf(status.st_dev, status.st_ino)) {
+      openedLength_ = std::min(openedLength_, pinned->length);
+      openedHeldBytes_ = std::min(openedHeldBytes_, pinned->heldBytes);
+    }
   }
   return true;
 }
@@ -275,7 +275,7 @@ std::uint64_t File::HeldBytes() const {
   if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0 || status.st_size < 0) {
     return 0;
   }
-  return std::min(static_cast<std::uint64_t>(status.st_size), HeldBlockBytes(status));
+  return HeldBytesOf(status);
 }
 
 std::uint64_t File::SeekTo(std::uint64_t offset, int whence) const {

@@ -11,8 +11,8 @@ namespace wexolt::platform {
 
 enum class OpenMode {
   kRead,             // an existing file, for reading
-  kReadAsOpened,     // an existing file, for reading as long as it was when opened: bytes that
-                     // another program appends later are neither counted nor read
+  kReadAsOpened,     // an existing file, for reading as long as it was when opened, or when
+                     // pinned (see PinnedLength): bytes appended later are neither counted nor read
   kReadWrite,        // an existing file, for reading and writing, kept as it is
   kCreateReadWrite,  // created, or emptied when it exists; for reading and writing
   kCreateNew,        // created, failing when anything stands at the path; for reading and writing

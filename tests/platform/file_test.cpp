@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/pinned_length.h"
 #include "support/scratch_folder.h"
 #include "support/tmpfs_folder.h"
 
@@ -171,6 +172,39 @@ TEST(FileReadWrite, AFileOpenedAsItWasReadsNothingAddedLater) {
   EXPECT_FALSE(asOpened.ReadFailed());
   EXPECT_EQ(asOpened.DataEnd(3), 10u);
   EXPECT_EQ(ReadAll(text, 64), "a\nb\r");
+}
+
+// While a file is pinned, every open of it as it was takes the pinned length, whenever it is
+// made; a second pin keeps the first, and once the pin goes, opens see the file as it is.
+TEST(FileReadWrite, APinnedFileIsReadAsItWasWhenPinned) {
+  ScratchFolder folder;
+  WriteFileBytes(folder / "input", "0123456789");
+  const auto append = [&](const std::string& bytes) {
+    File appender;
+    ASSERT_TRUE(appender.Open(folder / "input", OpenMode::kReadWrite));
+    ASSERT_TRUE(appender.Seek(appender.Length()));
+    ASSERT_TRUE(appender.Write(bytes));
+  };
+  const auto lengthAsOpened = [&] {
+    File file;
+    EXPECT_TRUE(file.Open(folder / "input", OpenMode::kReadAsOpened));
+    return std::pair(file.Length(), ReadAll(file, 7));
+  };
+  {
+    const PinnedLength pin(folder / "input");
+    append("abc");
+    {
+      const PinnedLength again(folder / "input");
+      append("def");
+      EXPECT_EQ(lengthAsOpened(), std::pair(std::uint64_t{10}, std::string("0123456789")));
+    }
+    EXPECT_EQ(lengthAsOpened(), std::pair(std::uint64_t{10}, std::string("0123456789")));
+    EXPECT_EQ(FileSizeAt(folder / "input"), 16u);
+  }
+  EXPECT_EQ(lengthAsOpened(), std::pair(std::uint64_t{16}, std::string("0123456789abcdef")));
+  // Nothing to pin: no error, and no other file is touched.
+  const PinnedLength missing(folder / "missing");
+  EXPECT_EQ(lengthAsOpened().first, 16u);
 }
 
 // Holes take no room: what a file holds counts its data alone, never more than its length, and

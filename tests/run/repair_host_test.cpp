@@ -715,13 +715,11 @@ struct FirstCopy {
 
 // A word processor that refuses every file, so that every attempt of the engines runs, and notes
 // the first file it is handed.
-WordScript NotingTheFirstCopy(std::optional<FirstCopy>& copy,
-                              std::function<void()> onFirst = {}) {
+WordScript NotingTheFirstCopy(std::optional<FirstCopy>& copy) {
   WordScript script;
-  script.opens = [&copy, onFirst](const std::string& path) {
+  script.opens = [&copy](const std::string& path) {
     if (!copy) {
       copy = FirstCopy{platform::FileSizeAt(path), test_support::DiskBytesOf(path)};
-      if (onFirst) onFirst();
     }
     return false;
   };
@@ -759,10 +757,11 @@ TEST_F(ScratchDiskTest, ASparseInputIsCopiedWithItsHolesAndFitsASmallScratchDisk
   }
 }
 
-// The input grows once the word processor has its copy: the copy and every later reading of the
-// engine that made it stop at the length the input had when the engine opened it. Grown, the
-// package would hold one more picture, the binary file one more directory block to rebuild.
-TEST_F(ScratchDiskTest, AnInputThatGrowsWhileItIsReadIsReadAsItWasWhenOpened) {
+// The input grows once the word processor has its first copy: that copy, every later reading of
+// the engine that made it, and the copy the binary path makes when a package falls back to it,
+// stop at the length the input had when the run took it up. Grown, the package would hold one
+// more picture, the binary file one more directory block to rebuild.
+TEST_F(ScratchDiskTest, AnInputThatGrowsWhileItIsReadIsReadAsItWasWhenTheRunTookItUp) {
   ASSERT_TRUE(inputDisk_.Mounted());
   ASSERT_TRUE(scratchDisk_.Mounted());
   test_support::ZipFixture latePicture;
@@ -771,38 +770,45 @@ TEST_F(ScratchDiskTest, AnInputThatGrowsWhileItIsReadIsReadAsItWasWhenOpened) {
     const char* name;
     std::string bytes;
     std::string growth;
+    // The files handed to the word processor, and how many of them are copies of the input.
     std::size_t files;
+    std::size_t copies;
   } cases[] = {
-      // The copy, then one rebuild of the one directory block.
-      {"growing.doc", DirectoryBlockAndText(3), DirectoryBlockAndText(4), 2},
+      // The copy, then the one rebuild of the one directory block.
+      {"growing.doc", DirectoryBlockAndText(3), DirectoryBlockAndText(4), 2, 1},
       // The copy, then the two packages of the carved entries.
-      {"growing.docx", PackageWithTextAndAPicture(), latePicture.Finish(false), 3},
+      {"growing.docx", PackageWithTextAndAPicture(), latePicture.Finish(false), 3, 1},
+      // Nothing of a package in it: the package path's copy and its two empty packages, then
+      // the binary path's copy.
+      {"growing words.docx", Words() + Words(), latePicture.Finish(false), 4, 2},
   };
   for (const auto& input : cases) {
     SCOPED_TRACE(input.name);
-    std::optional<FirstCopy> copy;
-    RecordingWord word(NotingTheFirstCopy(copy, [&] {
-      platform::File appender;
-      ASSERT_TRUE(appender.Open(source_, platform::OpenMode::kReadWrite));
-      ASSERT_TRUE(appender.Seek(input.bytes.size()));
-      for (int i = 0; i < 64; ++i) {
-        ASSERT_TRUE(appender.Write(input.growth));
+    std::set<std::string> opened;
+    std::vector<std::uint64_t> copyLengths;
+    WordScript growingAtFirstOpen;
+    growingAtFirstOpen.opens = [&](const std::string& path) {
+      if (opened.empty()) {
+        platform::File appender;
+        EXPECT_TRUE(appender.Open(source_, platform::OpenMode::kReadWrite) &&
+                    appender.Seek(input.bytes.size()));
+        for (int i = 0; i < 64; ++i) {
+          EXPECT_TRUE(appender.Write(input.growth));
+        }
       }
-    }));
+      if (opened.insert(path).second && ReadFileBytes(path).starts_with(input.bytes)) {
+        copyLengths.push_back(platform::FileSizeAt(path));
+      }
+      return false;
+    };
+    RecordingWord word(growingAtFirstOpen);
 
     EXPECT_TRUE(RepairOnDisks(input.name, input.bytes, 0));
 
-    ASSERT_TRUE(copy.has_value());
-    EXPECT_EQ(copy->length, input.bytes.size());
     EXPECT_GT(platform::FileSizeAt(source_), input.bytes.size());
-    EXPECT_FALSE(Exists(output_ + "Media/late.bmp"));
-    std::set<std::string> opened;
-    for (const std::string& call : word.Calls()) {
-      if (call.starts_with("Documents.Open ")) {
-        opened.insert(call.substr(0, call.find(' ', call.find('}'))));
-      }
-    }
+    EXPECT_EQ(copyLengths, std::vector<std::uint64_t>(input.copies, input.bytes.size()));
     EXPECT_EQ(opened.size(), input.files);
+    EXPECT_FALSE(Exists(output_ + "Media/late.bmp"));
     EXPECT_EQ(ScratchLeft(), std::vector<std::string>{});
   }
 }
