@@ -19,6 +19,11 @@ namespace wexolt::platform {
 
 namespace {
 
+// The status of an open file as the system has it now; false when not open or not known.
+bool StatusNow(int descriptor, struct stat* status) {
+  return descriptor >= 0 && ::fstat(descriptor, status) == 0 && status->st_size >= 0;
+}
+
 int OpenFlags(OpenMode mode) {
   switch (mode) {
     case OpenMode::kRead:
@@ -261,10 +266,7 @@ std::uint64_t File::Length() const {
     return openedLength_;
   }
   struct stat status {};
-  if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0 || status.st_size < 0) {
-    return 0;
-  }
-  return static_cast<std::uint64_t>(status.st_size);
+  return StatusNow(descriptor_, &status) ? static_cast<std::uint64_t>(status.st_size) : 0;
 }
 
 std::uint64_t File::HeldBytes() const {
@@ -272,10 +274,7 @@ std::uint64_t File::HeldBytes() const {
     return openedHeldBytes_;
   }
   struct stat status {};
-  if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0 || status.st_size < 0) {
-    return 0;
-  }
-  return HeldBytesOf(status);
+  return StatusNow(descriptor_, &status) ? HeldBytesOf(status) : 0;
 }
 
 std::uint64_t File::SeekTo(std::uint64_t offset, int whence) const {

@@ -85,6 +85,8 @@ class File {
   std::size_t ReadSome(char* buffer, std::size_t count);
   std::size_t JoinLineEnds(char* buffer, std::size_t count);
 
+  // Where a seek for data or for a hole lands from offset, the current offset kept; the length
+  // when none follows, UINT64_MAX when the system cannot tell.
   std::uint64_t SeekTo(std::uint64_t offset, int whence) const;
 
   int descriptor_ = -1;

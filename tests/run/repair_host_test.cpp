@@ -690,6 +690,11 @@ class ScratchDiskTest : public RepairHostTest {
   explicit ScratchDiskTest(std::uint64_t scratchBytes = platform::kFreeSpaceMargin + 32 * kMiB)
       : scratchDisk_(scratchBytes), scratchScope_(scratchDisk_.Path()) {}
 
+  void SetUp() override {
+    ASSERT_TRUE(inputDisk_.Mounted());
+    ASSERT_TRUE(scratchDisk_.Mounted());
+  }
+
   bool RepairOnDisks(const std::string& name, const std::string& bytes,
                      std::uint64_t holeBytes) {
     source_ = inputDisk_ / name;
@@ -707,19 +712,28 @@ class ScratchDiskTest : public RepairHostTest {
   test_support::PrivateTempScope scratchScope_;
 };
 
-// The input's copy that the word processor is first handed, as it was then.
-struct FirstCopy {
-  std::uint64_t length = 0;
-  std::uint64_t diskBytes = 0;
+// What the word processor was handed: every file, and, as they were then, the copies of the
+// input among them, the files that start with the input's bytes.
+struct HandedFiles {
+  struct Copy {
+    std::uint64_t length = 0;
+    std::uint64_t diskBytes = 0;
+  };
+  std::set<std::string> files;
+  std::vector<Copy> copies;
 };
 
 // A word processor that refuses every file, so that every attempt of the engines runs, and notes
-// the first file it is handed.
-WordScript NotingTheFirstCopy(std::optional<FirstCopy>& copy) {
+// what it is handed; before it looks at the first file it runs beforeFirst.
+WordScript NotingHandedFiles(const std::string& input, HandedFiles& handed,
+                             std::function<void()> beforeFirst = {}) {
   WordScript script;
-  script.opens = [&copy](const std::string& path) {
-    if (!copy) {
-      copy = FirstCopy{platform::FileSizeAt(path), test_support::DiskBytesOf(path)};
+  script.opens = [&input, &handed, beforeFirst](const std::string& path) {
+    if (handed.files.empty() && beforeFirst) {
+      beforeFirst();
+    }
+    if (handed.files.insert(path).second && ReadFileBytes(path).starts_with(input)) {
+      handed.copies.push_back({platform::FileSizeAt(path), test_support::DiskBytesOf(path)});
     }
     return false;
   };
@@ -729,29 +743,36 @@ WordScript NotingTheFirstCopy(std::optional<FirstCopy>& copy) {
 const struct {
   const char* name;
   std::string (*bytes)();
+  // Whether the word processor is handed the copy of the input made sparse by a large hole.
+  bool copyHanded;
 } kEngineInputs[] = {
-    {"sparse.doc", [] { return DirectoryBlockAndText(3); }},
-    {"sparse.docx", PackageWithTextAndAPicture},
+    {"sparse.doc", [] { return DirectoryBlockAndText(3); }, true},
+    {"sparse.docx", PackageWithTextAndAPicture, false},
 };
 
 // A small file with a hole of 256 MiB behind it takes a few KiB of disk, and so does its copy:
 // the run fits a scratch disk of a third of the input's length, where a dense copy would fill it.
+// The word processor fills in the holes of a package it opens, so a package that is mostly holes
+// is not given to it; the packages of its carved entries are.
 TEST_F(ScratchDiskTest, ASparseInputIsCopiedWithItsHolesAndFitsASmallScratchDisk) {
-  ASSERT_TRUE(inputDisk_.Mounted());
-  ASSERT_TRUE(scratchDisk_.Mounted());
   for (const auto& input : kEngineInputs) {
     SCOPED_TRACE(input.name);
     const std::string bytes = input.bytes();
-    std::optional<FirstCopy> copy;
-    RecordingWord word(NotingTheFirstCopy(copy));
+    HandedFiles handed;
+    RecordingWord word(NotingHandedFiles(bytes, handed));
     const platform::WriteFailureWatch watch;
 
     EXPECT_TRUE(RepairOnDisks(input.name, bytes, 256 * kMiB));
 
     EXPECT_FALSE(watch.DiskFilled());
-    ASSERT_TRUE(copy.has_value());
-    EXPECT_EQ(copy->length, bytes.size() + 256 * kMiB);
-    EXPECT_LE(copy->diskBytes, bytes.size() + 64 * 1024);
+    if (input.copyHanded) {
+      ASSERT_EQ(handed.copies.size(), 1u);
+      EXPECT_EQ(handed.copies[0].length, bytes.size() + 256 * kMiB);
+      EXPECT_LE(handed.copies[0].diskBytes, bytes.size() + 64 * 1024);
+    } else {
+      EXPECT_TRUE(handed.copies.empty());
+      EXPECT_FALSE(handed.files.empty());
+    }
     EXPECT_FALSE(EntryNames(output_).empty());
     EXPECT_EQ(ScratchLeft(), std::vector<std::string>{});
   }
@@ -762,8 +783,6 @@ TEST_F(ScratchDiskTest, ASparseInputIsCopiedWithItsHolesAndFitsASmallScratchDisk
 // stop at the length the input had when the run took it up. Grown, the package would hold one
 // more picture, the binary file one more directory block to rebuild.
 TEST_F(ScratchDiskTest, AnInputThatGrowsWhileItIsReadIsReadAsItWasWhenTheRunTookItUp) {
-  ASSERT_TRUE(inputDisk_.Mounted());
-  ASSERT_TRUE(scratchDisk_.Mounted());
   test_support::ZipFixture latePicture;
   latePicture.AddStored("word/media/late.bmp", test_support::MakeBmp(20, 10));
   const struct {
@@ -784,30 +803,24 @@ TEST_F(ScratchDiskTest, AnInputThatGrowsWhileItIsReadIsReadAsItWasWhenTheRunTook
   };
   for (const auto& input : cases) {
     SCOPED_TRACE(input.name);
-    std::set<std::string> opened;
-    std::vector<std::uint64_t> copyLengths;
-    WordScript growingAtFirstOpen;
-    growingAtFirstOpen.opens = [&](const std::string& path) {
-      if (opened.empty()) {
-        platform::File appender;
-        EXPECT_TRUE(appender.Open(source_, platform::OpenMode::kReadWrite) &&
-                    appender.Seek(input.bytes.size()));
-        for (int i = 0; i < 64; ++i) {
-          EXPECT_TRUE(appender.Write(input.growth));
-        }
+    HandedFiles handed;
+    RecordingWord word(NotingHandedFiles(input.bytes, handed, [&] {
+      platform::File appender;
+      EXPECT_TRUE(appender.Open(source_, platform::OpenMode::kReadWrite) &&
+                  appender.Seek(input.bytes.size()));
+      for (int i = 0; i < 64; ++i) {
+        EXPECT_TRUE(appender.Write(input.growth));
       }
-      if (opened.insert(path).second && ReadFileBytes(path).starts_with(input.bytes)) {
-        copyLengths.push_back(platform::FileSizeAt(path));
-      }
-      return false;
-    };
-    RecordingWord word(growingAtFirstOpen);
+    }));
 
     EXPECT_TRUE(RepairOnDisks(input.name, input.bytes, 0));
 
     EXPECT_GT(platform::FileSizeAt(source_), input.bytes.size());
-    EXPECT_EQ(copyLengths, std::vector<std::uint64_t>(input.copies, input.bytes.size()));
-    EXPECT_EQ(opened.size(), input.files);
+    EXPECT_EQ(handed.copies.size(), input.copies);
+    for (const HandedFiles::Copy& copy : handed.copies) {
+      EXPECT_EQ(copy.length, input.bytes.size());
+    }
+    EXPECT_EQ(handed.files.size(), input.files);
     EXPECT_FALSE(Exists(output_ + "Media/late.bmp"));
     EXPECT_EQ(ScratchLeft(), std::vector<std::string>{});
   }
@@ -822,8 +835,6 @@ class FullScratchDiskTest : public ScratchDiskTest {
 };
 
 TEST_F(FullScratchDiskTest, ACopyThatWouldLeaveTooLittleRoomIsSkippedAndTheRunGoesOn) {
-  ASSERT_TRUE(inputDisk_.Mounted());
-  ASSERT_TRUE(scratchDisk_.Mounted());
   for (const auto& input : kEngineInputs) {
     SCOPED_TRACE(input.name);
     const std::string bytes = input.bytes();

@@ -13,6 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/guid_name.h"
 #include "platform/path_text.h"
+#include "platform/write_budget.h"
 #include "platform/write_failures.h"
 #include "salvage/doc/folder_utils.h"
 #include "salvage/docx/docx_repair.h"
@@ -85,9 +86,12 @@ bool CDocxRepair::RepairPackage(std::string_view sourcePath, std::string_view ou
   bool saved = false;
   // The copy is made from the package as opened, so that it and the carving read one length.
   const bool opened = OpenSourceFile(sourcePath);
+  // The word processor copies a package it opens into its own scratch with the holes filled in:
+  // a package longer than its write budget, one that is mostly holes, is not given to it.
+  const bool wordMayTakeIt = sourceLength_ <= platform::WriteBudgetFor(sourceHeldBytes_);
   // Without a private temporary folder there is nowhere to put the copy, and a copy that could
   // not be made is not worth starting the word processor for.
-  if (opened && !scratch_.tempFolder.empty()) {
+  if (opened && wordMayTakeIt && !scratch_.tempFolder.empty()) {
     const std::string copyPath = scratch_.tempFolder + platform::MakeGuidName() + extension;
     if (const auto copied = platform::CopyOpenFile(sourceHandle.handle, copyPath, true)) {
       sourceHeldBytes_ = std::min(sourceHeldBytes_, *copied);
