@@ -10,6 +10,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/held_bytes.h"
+#include "platform/pinned_length.h"
 #include "platform/stream_window.h"
 #include "platform/write_failures.h"
 
@@ -17,9 +19,15 @@ namespace wexolt::platform {
 
 namespace {
 
+// The status of an open file as the system has it now; false when not open or not known.
+bool StatusNow(int descriptor, struct stat* status) {
+  return descriptor >= 0 && ::fstat(descriptor, status) == 0 && status->st_size >= 0;
+}
+
 int OpenFlags(OpenMode mode) {
   switch (mode) {
     case OpenMode::kRead:
+    case OpenMode::kReadAsOpened:
       return O_RDONLY;
     case OpenMode::kReadWrite:
       return O_RDWR;
@@ -38,7 +46,10 @@ File::~File() { Close(); }
 File::File(File&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       type_(other.type_),
-      readFailed_(std::exchange(other.readFailed_, false)) {}
+      readFailed_(std::exchange(other.readFailed_, false)),
+      lengthFixed_(std::exchange(other.lengthFixed_, false)),
+      openedLength_(other.openedLength_),
+      openedHeldBytes_(other.openedHeldBytes_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -46,6 +57,9 @@ File& File::operator=(File&& other) noexcept {
     descriptor_ = std::exchange(other.descriptor_, -1);
     type_ = other.type_;
     readFailed_ = std::exchange(other.readFailed_, false);
+    lengthFixed_ = std::exchange(other.lengthFixed_, false);
+    openedLength_ = other.openedLength_;
+    openedHeldBytes_ = other.openedHeldBytes_;
   }
   return *this;
 }
@@ -82,6 +96,15 @@ bool File::OpenAt(int folderDescriptor, const char* path, OpenMode mode, FileTyp
   }
   descriptor_ = descriptor;
   type_ = type;
+  if (mode == OpenMode::kReadAsOpened) {
+    lengthFixed_ = true;
+    openedLength_ = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
+    openedHeldBytes_ = HeldBytesOf(status);
+    if (const auto pinned = PinnedSizeOf(status.st_dev, status.st_ino)) {
+      openedLength_ = std::min(openedLength_, pinned->length);
+      openedHeldBytes_ = std::min(openedHeldBytes_, pinned->heldBytes);
+    }
+  }
   return true;
 }
 
@@ -91,9 +114,25 @@ void File::Close() {
     descriptor_ = -1;
   }
   readFailed_ = false;
+  lengthFixed_ = false;
 }
 
 std::size_t File::ReadSome(char* buffer, std::size_t count) {
+  if (lengthFixed_) {
+    // What lies past the length at opening was added since: a growing file reads as it was.
+    const off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
+    if (position < 0) {
+      readFailed_ = true;
+      return 0;
+    }
+    const auto at = static_cast<std::uint64_t>(position);
+    count = at >= openedLength_
+                ? 0
+                : static_cast<std::size_t>(std::min<std::uint64_t>(count, openedLength_ - at));
+    if (count == 0) {
+      return 0;
+    }
+  }
   while (true) {
     const ssize_t got = ::read(descriptor_, buffer, count);
     if (got >= 0) {
@@ -223,25 +262,58 @@ std::uint64_t File::Position() const {
 }
 
 std::uint64_t File::Length() const {
-  struct stat status {};
-  if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0 || status.st_size < 0) {
-    return 0;
+  if (descriptor_ >= 0 && lengthFixed_) {
+    return openedLength_;
   }
-  return static_cast<std::uint64_t>(status.st_size);
+  struct stat status {};
+  return StatusNow(descriptor_, &status) ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
+std::uint64_t File::HeldBytes() const {
+  if (descriptor_ >= 0 && lengthFixed_) {
+    return openedHeldBytes_;
+  }
+  struct stat status {};
+  return StatusNow(descriptor_, &status) ? HeldBytesOf(status) : 0;
+}
+
+std::uint64_t File::SeekTo(std::uint64_t offset, int whence) const {
+  constexpr std::uint64_t kUnknown = UINT64_MAX;
+  const off_t position = descriptor_ >= 0 ? ::lseek(descriptor_, 0, SEEK_CUR) : -1;
+  if (position < 0 || offset > static_cast<std::uint64_t>(INT64_MAX)) {
+    return kUnknown;
+  }
+  const off_t found = ::lseek(descriptor_, static_cast<off_t>(offset), whence);
+  // No data after the offset, or an offset past the end.
+  const bool noneFollows = found < 0 && errno == ENXIO;
+  ::lseek(descriptor_, position, SEEK_SET);
+  if (found >= 0) {
+    return static_cast<std::uint64_t>(found);
+  }
+  return noneFollows ? Length() : kUnknown;
 }
 
 std::uint64_t File::DataFrom(std::uint64_t offset) const {
-  const off_t position = descriptor_ >= 0 ? ::lseek(descriptor_, 0, SEEK_CUR) : -1;
-  if (position < 0) {
-    return offset;
+  const std::uint64_t found = SeekTo(offset, SEEK_DATA);
+  return found == UINT64_MAX ? offset : std::max(offset, std::min(found, Length()));
+}
+
+std::uint64_t File::DataEnd(std::uint64_t offset) const {
+  const std::uint64_t found = SeekTo(offset, SEEK_HOLE);
+  return std::max(offset, std::min(found, Length()));
+}
+
+bool File::Resize(std::uint64_t length) {
+  if (descriptor_ < 0 || length > static_cast<std::uint64_t>(INT64_MAX)) {
+    return false;
   }
-  const off_t found = ::lseek(descriptor_, static_cast<off_t>(offset), SEEK_DATA);
-  const bool onlyHole = found < 0 && errno == ENXIO;
-  ::lseek(descriptor_, position, SEEK_SET);
-  if (found >= 0) {
-    return std::max(offset, static_cast<std::uint64_t>(found));
+  while (::ftruncate(descriptor_, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) {
+      NoteFailedWrite(errno);
+      return false;
+    }
   }
-  return onlyHole ? std::max(offset, Length()) : offset;
+  return true;
 }
 
 std::uint64_t FileSizeAt(std::string_view path) {

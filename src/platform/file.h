@@ -11,6 +11,8 @@ namespace wexolt::platform {
 
 enum class OpenMode {
   kRead,             // an existing file, for reading
+  kReadAsOpened,     // an existing file, for reading as long as it was when opened, or when
+                     // pinned (see PinnedLength): bytes appended later are neither counted nor read
   kReadWrite,        // an existing file, for reading and writing, kept as it is
   kCreateReadWrite,  // created, or emptied when it exists; for reading and writing
   kCreateNew,        // created, failing when anything stands at the path; for reading and writing
@@ -61,12 +63,20 @@ class File {
   bool Seek(std::uint64_t offset);
   // The current offset from the start; 0 when not open.
   std::uint64_t Position() const;
-  // The file's length in bytes; 0 when not open.
+  // The file's length in bytes; 0 when not open. Opened as kReadAsOpened, the length it had then.
   std::uint64_t Length() const;
+  // The bytes the file really takes on the disk: its allocated blocks, at most its length. A
+  // sparse file's holes take none. Opened as kReadAsOpened, as it was then; 0 when not open.
+  std::uint64_t HeldBytes() const;
   // Where the next bytes the file holds may start, at or after offset: past a hole of a sparse
   // file, which reads as zeros. The offset itself when the system cannot tell, the length when
   // only a hole follows. The current offset is kept.
   std::uint64_t DataFrom(std::uint64_t offset) const;
+  // Where the bytes the file holds from offset on end: the next hole, or the length. The length
+  // when the system cannot tell. The current offset is kept.
+  std::uint64_t DataEnd(std::uint64_t offset) const;
+  // Makes the file that long, cutting it or adding a hole at its end; false when it cannot.
+  bool Resize(std::uint64_t length);
 
  private:
   bool OpenAt(int folderDescriptor, const char* path, OpenMode mode, FileType type);
@@ -75,9 +85,17 @@ class File {
   std::size_t ReadSome(char* buffer, std::size_t count);
   std::size_t JoinLineEnds(char* buffer, std::size_t count);
 
+  // Where a seek for data or for a hole lands from offset, the current offset kept; the length
+  // when none follows, UINT64_MAX when the system cannot tell.
+  std::uint64_t SeekTo(std::uint64_t offset, int whence) const;
+
   int descriptor_ = -1;
   FileType type_ = FileType::kBinary;
   bool readFailed_ = false;
+  // Set for a file opened as kReadAsOpened: what its length and blocks were then.
+  bool lengthFixed_ = false;
+  std::uint64_t openedLength_ = 0;
+  std::uint64_t openedHeldBytes_ = 0;
 };
 
 // The length of the regular file at the path; 0 when it cannot be opened for reading.

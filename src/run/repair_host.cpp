@@ -10,6 +10,7 @@
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
+#include "platform/pinned_length.h"
 #include "platform/write_failures.h"
 #include "run/file_type.h"
 #include "salvage/doc/doc_repair.h"
@@ -102,6 +103,8 @@ bool CRepairHost::RepairFile(std::string_view sourcePath, platform::ProgressBar*
     DeleteFolderTree(folder);
     return false;
   }
+  // Every engine that opens the input reads it as it is now, however much it grows meanwhile.
+  const platform::PinnedLength pinned(sourcePath);
   if (DetectPackageFile(sourcePath) == 0) {
     RepairDocFile(sourcePath, progressWnd, statusWnd, folder);
     return JudgeOutputFolder(folder, kDocPictureFolder);

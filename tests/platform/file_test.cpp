@@ -13,7 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/pinned_length.h"
 #include "support/scratch_folder.h"
+#include "support/sparse_files.h"
+#include "support/tmpfs_mount.h"
 
 namespace wexolt::platform {
 namespace {
@@ -131,6 +134,117 @@ TEST(FileReadWrite, DataFromSkipsHolesAndKeepsThePosition) {
   EXPECT_EQ(file.Position(), 7u);
   File closed;
   EXPECT_EQ(closed.DataFrom(12), 12u);
+}
+
+// Another program appends to the file after it was opened as it was: neither the length nor any
+// read, the peek behind a carriage return in text mode included, shows the new bytes; a file
+// opened plainly sees them.
+TEST(FileReadWrite, AFileOpenedAsItWasReadsNothingAddedLater) {
+  ScratchFolder folder;
+  WriteFileBytes(folder / "growing", "0123456789");
+  WriteFileBytes(folder / "growing.txt", "a\r\nb\r");
+  File asOpened;
+  File plain;
+  File text;
+  ASSERT_TRUE(asOpened.Open(folder / "growing", OpenMode::kReadAsOpened));
+  ASSERT_TRUE(plain.Open(folder / "growing", OpenMode::kRead));
+  ASSERT_TRUE(text.Open(folder / "growing.txt", OpenMode::kReadAsOpened, FileType::kText));
+  const std::uint64_t heldAtOpen = asOpened.HeldBytes();
+  {
+    File appender;
+    ASSERT_TRUE(appender.Open(folder / "growing", OpenMode::kReadWrite));
+    ASSERT_TRUE(appender.Seek(10));
+    ASSERT_TRUE(appender.Write(std::string(100000, 'X')));
+    File textAppender;
+    ASSERT_TRUE(textAppender.Open(folder / "growing.txt", OpenMode::kReadWrite));
+    ASSERT_TRUE(textAppender.Seek(5));
+    ASSERT_TRUE(textAppender.Write("\nlater"));
+  }
+
+  EXPECT_EQ(plain.Length(), 100010u);
+  EXPECT_EQ(asOpened.Length(), 10u);
+  EXPECT_EQ(asOpened.HeldBytes(), heldAtOpen);
+  EXPECT_EQ(ReadAll(asOpened, 4), "0123456789");
+  std::string buffer(6, 'x');
+  EXPECT_EQ(asOpened.ReadAt(7, buffer.data(), buffer.size()), 3u);
+  EXPECT_EQ(buffer, std::string("789\0\0\0", 6));
+  EXPECT_EQ(asOpened.ReadAt(12, buffer.data(), buffer.size()), 0u);
+  EXPECT_EQ(buffer, std::string(6, '\0'));
+  EXPECT_FALSE(asOpened.ReadFailed());
+  EXPECT_EQ(asOpened.DataEnd(3), 10u);
+  EXPECT_EQ(ReadAll(text, 64), "a\nb\r");
+}
+
+// While a file is pinned, every open of it as it was takes the pinned length, whenever it is
+// made; a second pin keeps the first, and once the pin goes, opens see the file as it is.
+TEST(FileReadWrite, APinnedFileIsReadAsItWasWhenPinned) {
+  ScratchFolder folder;
+  WriteFileBytes(folder / "input", "0123456789");
+  const auto append = [&](const std::string& bytes) {
+    File appender;
+    ASSERT_TRUE(appender.Open(folder / "input", OpenMode::kReadWrite));
+    ASSERT_TRUE(appender.Seek(appender.Length()));
+    ASSERT_TRUE(appender.Write(bytes));
+  };
+  const auto lengthAsOpened = [&] {
+    File file;
+    EXPECT_TRUE(file.Open(folder / "input", OpenMode::kReadAsOpened));
+    return std::pair(file.Length(), ReadAll(file, 7));
+  };
+  {
+    const PinnedLength pin(folder / "input");
+    append("abc");
+    {
+      const PinnedLength again(folder / "input");
+      append("def");
+      EXPECT_EQ(lengthAsOpened(), std::pair(std::uint64_t{10}, std::string("0123456789")));
+    }
+    EXPECT_EQ(lengthAsOpened(), std::pair(std::uint64_t{10}, std::string("0123456789")));
+    EXPECT_EQ(FileSizeAt(folder / "input"), 16u);
+  }
+  EXPECT_EQ(lengthAsOpened(), std::pair(std::uint64_t{16}, std::string("0123456789abcdef")));
+  // Nothing to pin: no error, and no other file is touched.
+  const PinnedLength missing(folder / "missing");
+  EXPECT_EQ(lengthAsOpened().first, 16u);
+}
+
+// Holes take no room: what a file holds counts its data alone, never more than its length, and
+// the end of a run of data is where the next hole starts. On a disk known to keep holes.
+TEST(FileReadWrite, HeldBytesAndDataEndGoByTheHoles) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  test_support::TmpfsMount disk(16 * kMiB);
+  ASSERT_TRUE(disk.Mounted());
+  WriteFileBytes(disk / "dense", std::string(10000, 'd'));
+  WriteFileBytes(disk / "sparse", "");
+  {
+    File writer;
+    ASSERT_TRUE(writer.Open(disk / "sparse", OpenMode::kReadWrite));
+    ASSERT_TRUE(writer.Seek(kMiB));
+    ASSERT_TRUE(writer.Write("data"));
+  }
+  test_support::AppendHole(disk / "sparse", 3 * kMiB);
+
+  for (const OpenMode mode : {OpenMode::kRead, OpenMode::kReadAsOpened}) {
+    File dense;
+    File sparse;
+    ASSERT_TRUE(dense.Open(disk / "dense", mode));
+    ASSERT_TRUE(sparse.Open(disk / "sparse", mode));
+    EXPECT_EQ(dense.HeldBytes(), 10000u);
+    EXPECT_GE(sparse.HeldBytes(), 4u);
+    EXPECT_LE(sparse.HeldBytes(), 64u * 1024);
+    EXPECT_EQ(sparse.Length(), 4 * kMiB + 4);
+
+    ASSERT_TRUE(sparse.Seek(9));
+    EXPECT_EQ(sparse.DataEnd(0), 0u);
+    EXPECT_GT(sparse.DataEnd(kMiB), kMiB + 3);
+    EXPECT_LE(sparse.DataEnd(kMiB), kMiB + 64 * 1024);
+    EXPECT_EQ(sparse.DataEnd(2 * kMiB), 2 * kMiB);
+    EXPECT_EQ(sparse.DataEnd(9 * kMiB), 9 * kMiB);
+    EXPECT_EQ(dense.DataEnd(5), 10000u);
+    EXPECT_EQ(sparse.Position(), 9u);
+  }
+  File closed;
+  EXPECT_EQ(closed.HeldBytes(), 0u);
 }
 
 // The process's own memory through its /proc file stands in for a failing device: a mapped page

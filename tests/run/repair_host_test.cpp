@@ -12,10 +12,14 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/file.h"
+#include "platform/file_system.h"
+#include "platform/free_space.h"
 #include "platform/image/image_control.h"
 #include "platform/path_text.h"
 #include "platform/text_encoding.h"
@@ -29,6 +33,8 @@
 #include "support/recording_reports.h"
 #include "support/recording_word.h"
 #include "support/scratch_folder.h"
+#include "support/sparse_files.h"
+#include "support/tmpfs_mount.h"
 #include "support/write_fault.h"
 #include "support/zip_fixture.h"
 
@@ -690,6 +696,203 @@ TEST_F(RepairHostTest, APackageDamagedThroughoutFailsOrKeepsOnlyFilesThatHoldSom
       EXPECT_FALSE(kept.files.empty());
       ExpectNothingEmpty(kept);
     }
+  }
+}
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+// A compound file without header: a directory block whose "WordDocument" starts at the given
+// sector, and blocks of text.
+std::string DirectoryBlockAndText(std::int32_t wordDocumentSector) {
+  test_support::CompoundFileBuilder file(test_support::CompoundFileBuilder::OffsetOf(8));
+  file.ZeroHeader();
+  const std::size_t block = test_support::CompoundFileBuilder::OffsetOf(0);
+  file.SetDirectoryEntry(block, "Root Entry", 5, -2);
+  file.SetDirectoryEntry(block + 128, "WordDocument", 2, wordDocumentSector);
+  std::string bytes = file.Bytes();
+  bytes.replace(test_support::CompoundFileBuilder::OffsetOf(4), 2048, Words() + Words());
+  return bytes;
+}
+
+// A package that lost its central directory: its text and a picture.
+std::string PackageWithTextAndAPicture() {
+  test_support::ZipFixture package;
+  package.AddDeflated("[Content_Types].xml", "<Types/>");
+  package.AddDeflated("word/document.xml", "<w:document><w:t>" + Words() + "</w:t></w:document>");
+  package.AddStored("word/media/image1.bmp", test_support::MakeBmp(40, 30));
+  return package.Finish(false);
+}
+
+// Inputs on a disk of their own, and the program's scratch area on a small one, both mounted
+// for the test; the file system of each keeps holes.
+class ScratchDiskTest : public RepairHostTest {
+ protected:
+  explicit ScratchDiskTest(std::uint64_t scratchBytes = platform::kFreeSpaceMargin + 32 * kMiB)
+      : scratchDisk_(scratchBytes), scratchScope_(scratchDisk_.Path()) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(inputDisk_.Mounted());
+    ASSERT_TRUE(scratchDisk_.Mounted());
+  }
+
+  bool RepairOnDisks(const std::string& name, const std::string& bytes,
+                     std::uint64_t holeBytes) {
+    source_ = inputDisk_ / name;
+    test_support::WriteFileBytes(source_, bytes);
+    test_support::AppendHole(source_, holeBytes);
+    output_ = MakeOutputFolder(runs_ / name);
+    return host_.RepairFile(source_, &progress_, &status_, output_, &packageFiles_);
+  }
+
+  // Everything the run left in its scratch area.
+  std::vector<std::string> ScratchLeft() const { return FilesBelow(scratchDisk_.Path()); }
+
+  test_support::TmpfsMount inputDisk_{64 * kMiB};
+  test_support::TmpfsMount scratchDisk_;
+  test_support::PrivateTempScope scratchScope_;
+};
+
+// What the word processor was handed: every file, and, as they were then, the copies of the
+// input among them, the files that start with the input's bytes.
+struct HandedFiles {
+  struct Copy {
+    std::uint64_t length = 0;
+    std::uint64_t diskBytes = 0;
+  };
+  std::set<std::string> files;
+  std::vector<Copy> copies;
+};
+
+// A word processor that refuses every file, so that every attempt of the engines runs, and notes
+// what it is handed; before it looks at the first file it runs beforeFirst.
+WordScript NotingHandedFiles(const std::string& input, HandedFiles& handed,
+                             std::function<void()> beforeFirst = {}) {
+  WordScript script;
+  script.opens = [&input, &handed, beforeFirst](const std::string& path) {
+    if (handed.files.empty() && beforeFirst) {
+      beforeFirst();
+    }
+    if (handed.files.insert(path).second && ReadFileBytes(path).starts_with(input)) {
+      handed.copies.push_back({platform::FileSizeAt(path), test_support::DiskBytesOf(path)});
+    }
+    return false;
+  };
+  return script;
+}
+
+const struct {
+  const char* name;
+  std::string (*bytes)();
+  // Whether the word processor is handed the copy of the input made sparse by a large hole.
+  bool copyHanded;
+} kEngineInputs[] = {
+    {"sparse.doc", [] { return DirectoryBlockAndText(3); }, true},
+    {"sparse.docx", PackageWithTextAndAPicture, false},
+};
+
+// A small file with a hole of 256 MiB behind it takes a few KiB of disk, and so does its copy:
+// the run fits a scratch disk of a third of the input's length, where a dense copy would fill it.
+// The word processor fills in the holes of a package it opens, so a package that is mostly holes
+// is not given to it; the packages of its carved entries are.
+TEST_F(ScratchDiskTest, ASparseInputIsCopiedWithItsHolesAndFitsASmallScratchDisk) {
+  for (const auto& input : kEngineInputs) {
+    SCOPED_TRACE(input.name);
+    const std::string bytes = input.bytes();
+    HandedFiles handed;
+    RecordingWord word(NotingHandedFiles(bytes, handed));
+    const platform::WriteFailureWatch watch;
+
+    EXPECT_TRUE(RepairOnDisks(input.name, bytes, 256 * kMiB));
+
+    EXPECT_FALSE(watch.DiskFilled());
+    if (input.copyHanded) {
+      ASSERT_EQ(handed.copies.size(), 1u);
+      EXPECT_EQ(handed.copies[0].length, bytes.size() + 256 * kMiB);
+      EXPECT_LE(handed.copies[0].diskBytes, bytes.size() + 64 * 1024);
+    } else {
+      EXPECT_TRUE(handed.copies.empty());
+      EXPECT_FALSE(handed.files.empty());
+    }
+    EXPECT_FALSE(EntryNames(output_).empty());
+    EXPECT_EQ(ScratchLeft(), std::vector<std::string>{});
+  }
+}
+
+// The input grows once the word processor has its first copy: that copy, every later reading of
+// the engine that made it, and the copy the binary path makes when a package falls back to it,
+// stop at the length the input had when the run took it up. Grown, the package would hold one
+// more picture, the binary file one more directory block to rebuild.
+TEST_F(ScratchDiskTest, AnInputThatGrowsWhileItIsReadIsReadAsItWasWhenTheRunTookItUp) {
+  test_support::ZipFixture latePicture;
+  latePicture.AddStored("word/media/late.bmp", test_support::MakeBmp(20, 10));
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string growth;
+    // The files handed to the word processor, and how many of them are copies of the input.
+    std::size_t files;
+    std::size_t copies;
+  } cases[] = {
+      // The copy, then the one rebuild of the one directory block.
+      {"growing.doc", DirectoryBlockAndText(3), DirectoryBlockAndText(4), 2, 1},
+      // The copy, then the two packages of the carved entries.
+      {"growing.docx", PackageWithTextAndAPicture(), latePicture.Finish(false), 3, 1},
+      // Nothing of a package in it: the package path's copy and its two empty packages, then
+      // the binary path's copy.
+      {"growing words.docx", Words() + Words(), latePicture.Finish(false), 4, 2},
+  };
+  for (const auto& input : cases) {
+    SCOPED_TRACE(input.name);
+    HandedFiles handed;
+    RecordingWord word(NotingHandedFiles(input.bytes, handed, [&] {
+      platform::File appender;
+      EXPECT_TRUE(appender.Open(source_, platform::OpenMode::kReadWrite) &&
+                  appender.Seek(input.bytes.size()));
+      for (int i = 0; i < 64; ++i) {
+        EXPECT_TRUE(appender.Write(input.growth));
+      }
+    }));
+
+    EXPECT_TRUE(RepairOnDisks(input.name, input.bytes, 0));
+
+    EXPECT_GT(platform::FileSizeAt(source_), input.bytes.size());
+    EXPECT_EQ(handed.copies.size(), input.copies);
+    for (const HandedFiles::Copy& copy : handed.copies) {
+      EXPECT_EQ(copy.length, input.bytes.size());
+    }
+    EXPECT_EQ(handed.files.size(), input.files);
+    EXPECT_FALSE(Exists(output_ + "Media/late.bmp"));
+    EXPECT_EQ(ScratchLeft(), std::vector<std::string>{});
+  }
+}
+
+// A scratch disk with less free than the margin: the copy of each input is not made, which
+// counts as the disk found full, and the run goes on to the steps after it, whose text reaches
+// the output folder.
+class FullScratchDiskTest : public ScratchDiskTest {
+ protected:
+  FullScratchDiskTest() : ScratchDiskTest(platform::kFreeSpaceMargin / 2) {}
+};
+
+TEST_F(FullScratchDiskTest, ACopyThatWouldLeaveTooLittleRoomIsSkippedAndTheRunGoesOn) {
+  for (const auto& input : kEngineInputs) {
+    SCOPED_TRACE(input.name);
+    const std::string bytes = input.bytes();
+    bool copyOpened = false;
+    WordScript refusing;
+    refusing.opens = [&](const std::string& path) {
+      copyOpened = copyOpened || ReadFileBytes(path) == bytes;
+      return false;
+    };
+    RecordingWord word(refusing);
+    const platform::WriteFailureWatch watch;
+
+    EXPECT_TRUE(RepairOnDisks(input.name, bytes, 0));
+
+    EXPECT_TRUE(watch.DiskFilled());
+    EXPECT_FALSE(copyOpened);
+    EXPECT_FALSE(EntryNames(output_).empty());
+    EXPECT_EQ(ScratchLeft(), std::vector<std::string>{});
   }
 }
 

@@ -4,7 +4,9 @@
 
 namespace wexolt::test_support {
 
-PrivateTempScope::PrivateTempScope() : tmpDir_(root_.Path().c_str()) {}
+PrivateTempScope::PrivateTempScope() : root_(std::in_place), tmpDir_(root_->Path().c_str()) {}
+
+PrivateTempScope::PrivateTempScope(const std::string& root) : tmpDir_(root.c_str()) {}
 
 std::string PrivateTempScope::PrivateFolder() const { return platform::GetPrivateTempFolder(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "support/scratch_folder.h"
@@ -13,6 +14,8 @@ namespace wexolt::test_support {
 class PrivateTempScope {
  public:
   PrivateTempScope();
+  // Points TMPDIR at the given folder instead, such as a small disk the test mounted.
+  explicit PrivateTempScope(const std::string& root);
   PrivateTempScope(const PrivateTempScope&) = delete;
   PrivateTempScope& operator=(const PrivateTempScope&) = delete;
 
@@ -20,7 +23,8 @@ class PrivateTempScope {
   std::string PrivateFolder() const;
 
  private:
-  ScratchFolder root_;
+  // The fresh folder, when the scope made its own.
+  std::optional<ScratchFolder> root_;
   TmpDirScope tmpDir_;
 };
 

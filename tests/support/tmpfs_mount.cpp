@@ -8,8 +8,8 @@
 
 namespace wexolt::test_support {
 
-TmpfsMount::TmpfsMount(std::size_t bytes) {
-  const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+TmpfsMount::TmpfsMount(std::uint64_t bytes) {
+  const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
   mounted_ = ::mount("tmpfs", Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
   if (!mounted_) {
     ADD_FAILURE() << "cannot mount a tmpfs on " << Path() << ": " << std::strerror(errno);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,11 +13,12 @@ namespace wexolt::test_support {
 // needs root; a mount that fails is a test failure.
 class TmpfsMount {
  public:
-  explicit TmpfsMount(std::size_t bytes = 1024 * 1024);
+  explicit TmpfsMount(std::uint64_t bytes = 1024 * 1024);
   ~TmpfsMount();
   TmpfsMount(const TmpfsMount&) = delete;
   TmpfsMount& operator=(const TmpfsMount&) = delete;
 
+  bool Mounted() const { return mounted_; }
   // The mount point, without a trailing separator.
   const std::string& Path() const { return mountPoint_.Path(); }
   std::string operator/(std::string_view name) const { return mountPoint_ / name; }

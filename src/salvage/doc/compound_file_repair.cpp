@@ -1,11 +1,13 @@
 // The binary engine's repair routine: the word processor on the input as it is, then a rebuild
 // from the directory the header names, then a rebuild from every "Root Entry" found in the file.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,18 +51,22 @@ bool CDocRepair::RepairCompoundFile(std::string_view sourcePathValue,
   statusWnd = status;
   sourcePath = sourcePathValue;
 
-  const std::string copyPath = NewScratchPath(".doc");
-  const bool copied = !copyPath.empty() && platform::CopyFile(sourcePath, copyPath, true);
-
-  if (!sourceFile.Open(sourcePath, platform::OpenMode::kRead)) {
+  // The length is taken once, here: a file that grows while it is read is read as it was.
+  if (!sourceFile.Open(sourcePath, platform::OpenMode::kReadAsOpened)) {
     SetErrorText("Unable to open source file");
     return false;
   }
-  sourceFile.Seek(0);
   fileLength = sourceFile.Length();
+  heldBytes = sourceFile.HeldBytes();
+
+  const std::string copyPath = NewScratchPath(".doc");
+  const std::optional<std::uint64_t> copied =
+      copyPath.empty() ? std::nullopt : platform::CopyOpenFile(sourceFile, copyPath, true);
+  sourceFile.Seek(0);
 
   if (copied) {
-    TakeScratchBytes(sourceFile.Length());
+    heldBytes = std::min(heldBytes, *copied);
+    TakeScratchBytes(*copied);
     const bool saved = SaveDocThroughWord(copyPath);
     platform::RemoveFile(copyPath);
     if (saved) {

@@ -57,7 +57,7 @@ std::string CDocRepair::NewScratchPath(std::string_view suffix) {
 }
 
 std::uint64_t CDocRepair::ScratchBytesLeft() const {
-  const std::uint64_t budget = platform::WriteBudgetFor(fileLength);
+  const std::uint64_t budget = platform::WriteBudgetFor(std::min(fileLength, heldBytes));
   return scratchWritten_ >= budget ? 0 : budget - scratchWritten_;
 }
 

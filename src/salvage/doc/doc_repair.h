@@ -115,6 +115,9 @@ class CDocRepair {
   std::vector<std::int32_t> fatSectors;
   std::vector<std::int32_t> fatEntries;
   std::uint64_t fileLength = 0;
+  // The bytes of the input the disk really holds, holes left out; the scratch budget goes by
+  // these, or by the length where it is smaller.
+  std::uint64_t heldBytes = std::numeric_limits<std::uint64_t>::max();
   // This object's copy of the built-in blank document.
   std::string templatePath;
   platform::ProgressBar* progressWnd = nullptr;

@@ -26,7 +26,7 @@ namespace wexolt {
 
 struct CImageExtractor::Run {
   explicit Run(platform::File& file)
-      : source(&file), sourceLength(file.Length()), candidates(file), budget(sourceLength) {
+      : source(&file), sourceLength(file.Length()), candidates(file), budget(file.HeldBytes()) {
     candidates.CapWork(budget.checkWork);
   }
 
@@ -122,7 +122,7 @@ void CImageExtractor::ExtractImages(std::string_view sourcePath, std::string_vie
   }
 
   platform::File source;
-  if (!source.Open(sourcePath, platform::OpenMode::kRead)) {
+  if (!source.Open(sourcePath, platform::OpenMode::kReadAsOpened)) {
     return;
   }
   const std::uint64_t length = source.Length();

@@ -110,7 +110,10 @@ class CDocxRepair {
 
  private:
   // The package's size as it was opened; asked of the system once rather than for every entry.
+  // Nothing of the package past it is read, so a package that grows is read as it was.
   std::uint64_t sourceLength_ = 0;
+  // The bytes of the package the disk really holds, holes left out: what its budget goes by.
+  std::uint64_t sourceHeldBytes_ = 0;
   // The word processor the saves and the text document go through.
   WordProcessor& wordProcessor_;
   // The scratch names, as they were when the object was made.

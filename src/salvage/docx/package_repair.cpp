@@ -2,6 +2,7 @@
 // carved entries re-zipped as found, then on them with the fixed parts rebuilt; the pictures and
 // the text of the main document part go to the output folder whatever the word processor did.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "platform/guid_name.h"
 #include "platform/path_text.h"
 #include "platform/temp_folder.h"
+#include "platform/write_budget.h"
 #include "platform/write_failures.h"
 #include "salvage/doc/folder_utils.h"
 #include "salvage/docx/docx_repair.h"
@@ -85,17 +87,23 @@ bool CDocxRepair::RepairPackage(std::string_view sourcePath, std::string_view ou
 
   ShowStatusText("Opening file..");
   bool saved = false;
+  // The copy is made from the package as opened, so that it and the carving read one length.
+  const bool opened = OpenSourceFile(sourcePath);
+  // The word processor copies a package it opens into its own scratch with the holes filled in:
+  // a package longer than its write budget, one that is mostly holes, is not given to it.
+  const bool wordMayTakeIt = sourceLength_ <= platform::WriteBudgetFor(sourceHeldBytes_);
   // Without a private temporary folder there is nowhere to put the copy, and a copy that could
   // not be made is not worth starting the word processor for.
-  if (!scratch_.tempFolder.empty()) {
+  if (opened && wordMayTakeIt && !scratch_.tempFolder.empty()) {
     const std::string copyPath = scratch_.tempFolder + platform::MakeGuidName() + extension;
-    if (platform::CopyFile(sourcePath, copyPath, true)) {
+    if (const auto copied = platform::CopyOpenFile(sourceHandle.handle, copyPath, true)) {
+      sourceHeldBytes_ = std::min(sourceHeldBytes_, *copied);
       saved = SaveThroughWord(copyPath, output + fileName);
     }
     platform::RemoveFile(copyPath);
   }
 
-  if (!OpenSourceFile(sourcePath)) {
+  if (!opened) {
     ShowStatusText("Opening file Fail..");
   } else {
     ShowStatusText("Opening file Done..");

@@ -134,8 +134,9 @@ bool OpenEntryTarget(const EntryPlace& place, platform::File& target) {
 
 bool CDocxRepair::OpenSourceFile(std::string_view sourcePath) {
   sourceHandle.handle.Close();
-  const bool opened = sourceHandle.handle.Open(sourcePath, platform::OpenMode::kRead);
+  const bool opened = sourceHandle.handle.Open(sourcePath, platform::OpenMode::kReadAsOpened);
   sourceLength_ = opened ? sourceHandle.handle.Length() : 0;
+  sourceHeldBytes_ = opened ? sourceHandle.handle.HeldBytes() : 0;
   return opened;
 }
 
@@ -144,7 +145,7 @@ bool CDocxRepair::SalvageZipEntries() {
   const std::uint64_t size = sourceLength_;
   const std::uint64_t blocks = size / platform::kStreamWindow;
   const std::uint64_t rest = size % platform::kStreamWindow;
-  entryBudget_.Reset(size);
+  entryBudget_.Reset(sourceHeldBytes_);
   entryFolders_.Forget();
   descriptorFinder.Reset();
   // Each block's entries are extracted before the next block is scanned, so only one block's

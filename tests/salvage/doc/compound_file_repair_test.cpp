@@ -11,6 +11,7 @@
 
 #include "platform/compound_storage/compound_file_layout.h"
 #include "platform/file_system.h"
+#include "platform/free_space.h"
 #include "platform/path_text.h"
 #include "platform/write_budget.h"
 #include "salvage/doc/doc_repair.h"
@@ -23,6 +24,8 @@
 #include "support/recording_reports.h"
 #include "support/recording_word.h"
 #include "support/scratch_folder.h"
+#include "support/sparse_files.h"
+#include "support/tmpfs_mount.h"
 #include "support/write_fault.h"
 #include "wordout/automation_word_processor.h"
 
@@ -111,6 +114,37 @@ TEST_F(RepairRoutineTest, AnInputWordSavesAtOnceNeedsNoRebuild) {
   // The copy Word was given is gone.
   EXPECT_TRUE(ScratchNames().empty());
   EXPECT_EQ(engine_.fileLength, file.Length());
+}
+
+// The length is taken at opening, and the scratch budget goes by the bytes the input holds: a
+// hole of 1 GiB behind a small file adds nothing to the budget, nor to the copy's disk use.
+TEST_F(RepairRoutineTest, TheScratchBudgetLeavesTheInputsHolesOut) {
+  constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+  test_support::TmpfsMount inputDisk(16 << 20);
+  test_support::TmpfsMount scratchDisk(platform::kFreeSpaceMargin + (16 << 20));
+  ASSERT_TRUE(inputDisk.Mounted() && scratchDisk.Mounted());
+  const test_support::PrivateTempScope scratch(scratchDisk.Path());
+  std::optional<std::uint64_t> copyDiskBytes;
+  test_support::WordScript noting;
+  noting.opens = [&](const std::string& path) {
+    copyDiskBytes = copyDiskBytes.value_or(test_support::DiskBytesOf(path));
+    return false;
+  };
+  test_support::RecordingWord word(noting);
+  CompoundFileBuilder file(CompoundFileBuilder::OffsetOf(8));
+  const std::string input = inputDisk / "holed.doc";
+  test_support::WriteFileBytes(input, file.Bytes());
+  test_support::AppendHole(input, kGiB);
+
+  CDocRepair engine(SystemWordProcessor());
+  engine.RepairCompoundFile(input, &progress_, &status_, output_.Path() + "/");
+
+  EXPECT_EQ(engine.fileLength, file.Length() + kGiB);
+  EXPECT_GE(engine.heldBytes, file.Length());
+  EXPECT_LE(engine.heldBytes, file.Length() + 4096);
+  EXPECT_LE(engine.ScratchBytesLeft(), platform::WriteBudgetFor(file.Length() + 4096));
+  ASSERT_TRUE(copyDiskBytes.has_value());
+  EXPECT_LE(*copyDiskBytes, file.Length() + 4096);
 }
 
 TEST_F(RepairRoutineTest, InputsThatGiveNothingSetTheirErrorText) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/write_budget.h"
 #include "salvage/docx/docx_repair.h"
 #include "support/independent_zip_reader.h"
 #include "support/planted_files.h"
@@ -19,6 +20,8 @@
 #include "support/recording_word.h"
 #include "support/scoped_working_folder.h"
 #include "support/scratch_folder.h"
+#include "support/sparse_files.h"
+#include "support/tmpfs_mount.h"
 #include "support/zip_fixture.h"
 #include "wordout/automation_word_processor.h"
 
@@ -256,6 +259,44 @@ TEST_F(PackageRepairTest, ADeflateBombIsCutToTheWriteBudgetAndSaysSo) {
   EXPECT_FALSE(std::filesystem::exists(output_ / "Media/image1.png"));
   EXPECT_LE(BytesUnder(output_.Path()), budget + (1u << 20));
   EXPECT_TRUE(EntryNames(temp_.PrivateFolder()).empty());
+}
+
+// A stored picture whose stated size runs 1 GiB into a hole at the package's end: the budget goes
+// by the few KiB the package holds, not by its length, and cuts the picture there. Input, output
+// and scratch lie on small disks of their own.
+TEST_F(PackageRepairTest, TheWriteBudgetGoesByTheBytesThePackageHolds) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  test_support::TmpfsMount inputDisk(16 * kMiB);
+  test_support::TmpfsMount outputDisk(256 * kMiB);
+  test_support::TmpfsMount scratchDisk(256 * kMiB);
+  ASSERT_TRUE(inputDisk.Mounted() && outputDisk.Mounted() && scratchDisk.Mounted());
+  const test_support::PrivateTempScope scratch(scratchDisk.Path());
+  test_support::ZipFixture zip;
+  for (const PackageEntry& entry : DocumentEntries(false)) {
+    zip.AddDeflated(entry.name, entry.bytes);
+  }
+  const test_support::ZipEntryPlacement picture =
+      zip.AddStored("word/media/image0.png", std::string(4096, 'p'));
+  test_support::PutLe32(zip.Bytes(), picture.headerOffset + 18, 1u << 30);
+  test_support::PutLe32(zip.Bytes(), picture.headerOffset + 22, 1u << 30);
+  const std::string package = zip.Finish(false);
+  const std::string input = inputDisk / "holed.docx";
+  WriteFileBytes(input, package);
+  test_support::AppendHole(input, 1024 * kMiB);
+
+  {
+    CDocxRepair engine(".docx", SystemWordProcessor());
+    engine.RepairPackage(input, outputDisk.Path() + "/", &status_, &progress_);
+  }
+
+  const std::vector<std::string> texts = status_.Texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "Output limit reached: package entries were cut.\r\n"),
+            texts.end());
+  const std::uint64_t heldBudget = platform::WriteBudgetFor(package.size() + 64 * 1024);
+  EXPECT_GT(std::filesystem::file_size(outputDisk / "Media/image0.png"), 4096u);
+  EXPECT_LE(BytesUnder(outputDisk.Path()), heldBudget);
+  EXPECT_TRUE(EntryNames(scratch.PrivateFolder()).empty());
 }
 
 // Which package the word processor can open decides which saves are made: an attempt that
