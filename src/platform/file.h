@@ -72,6 +72,11 @@ class File {
   // file, which reads as zeros. The offset itself when the system cannot tell, the length when
   // only a hole follows. The current offset is kept.
   std::uint64_t DataFrom(std::uint64_t offset) const;
+  // Whether count bytes from offset lie wholly inside a hole, and so read as zeros: a scan for
+  // signatures or text may pass over them unread. False when the system cannot tell.
+  bool WithinHole(std::uint64_t offset, std::uint64_t count) const {
+    return count > 0 && DataFrom(offset) - offset >= count;
+  }
   // Where the bytes the file holds from offset on end: the next hole, or the length. The length
   // when the system cannot tell. The current offset is kept.
   std::uint64_t DataEnd(std::uint64_t offset) const;

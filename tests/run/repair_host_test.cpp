@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -815,6 +816,46 @@ TEST_F(ScratchDiskTest, ASparseInputIsCopiedWithItsHolesAndFitsASmallScratchDisk
     }
     EXPECT_FALSE(EntryNames(output_).empty());
     EXPECT_EQ(ScratchLeft(), std::vector<std::string>{});
+  }
+}
+
+// The scans pass over the holes of a sparse input unread: with reads cut off long before the
+// hole's end, the picture and the package entry that lie past it are still found.
+TEST_F(ScratchDiskTest, WhatLiesPastAHoleIsFoundWithoutReadingTheHole) {
+  // A stored entry would run on into the hole, to the next signature; a deflated one ends.
+  test_support::ZipFixture textOnly;
+  textOnly.AddDeflated("[Content_Types].xml", "<Types/>");
+  textOnly.AddDeflated("word/document.xml", "<w:document><w:t>" + Words() + "</w:t></w:document>");
+  test_support::ZipFixture lateEntry;
+  lateEntry.AddStored("word/media/late.bmp", test_support::MakeBmp(20, 10));
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string tail;
+    const char* pictureFolder;
+  } cases[] = {
+      {"holed.doc", DirectoryBlockAndText(3), test_support::MakeBmp(40, 30), "pictures"},
+      {"holed.docx", textOnly.Finish(false), lateEntry.Finish(false), "Media"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::string holed = inputDisk_ / (std::string("source-") + test.name);
+    test_support::WriteFileBytes(holed, test.bytes);
+    test_support::AppendHole(holed, 256 * kMiB);
+    {
+      std::ofstream append(holed, std::ios::binary | std::ios::app);
+      append << test.tail;
+    }
+    source_ = inputDisk_ / test.name;
+    std::filesystem::rename(holed, source_);
+    output_ = MakeOutputFolder(runs_ / test.name);
+    bool done = false;
+    {
+      const test_support::ReadFault cut(16 * kMiB);
+      done = host_.RepairFile(source_, &progress_, &status_, output_, &packageFiles_);
+    }
+    EXPECT_TRUE(done);
+    EXPECT_EQ(EntryNames(output_ + test.pictureFolder).size(), 1u);
   }
 }
 

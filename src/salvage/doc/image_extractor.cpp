@@ -148,6 +148,10 @@ void CImageExtractor::ExtractImages(std::string_view sourcePath, std::string_vie
     if (progressWnd != nullptr) {
       progressWnd->SetPosition(ProgressPercent(offset, length));
     }
+    // A block wholly inside a hole of a sparse file reads as zeros, where no signature starts.
+    if (source.WithinHole(offset, kCarveBlockSize)) {
+      continue;
+    }
     sourceReadable =
         source.Seek(offset) && source.Read(block.data(), kCarveBlockSize) == kCarveBlockSize;
     if (sourceReadable) {

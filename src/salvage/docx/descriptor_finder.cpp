@@ -53,6 +53,10 @@ std::uint64_t DescriptorFinder::Search(platform::File& source, std::uint64_t fro
       continue;
     }
     const std::size_t wanted = last + kSignatureSize - 1;
+    // Zeros of a hole hold no signature.
+    if (source.WithinHole(start, wanted)) {
+      continue;
+    }
     if (source.ReadAt(start, window_.data(), wanted) != wanted) {
       // A failed read finds nothing there, as in the scan.
       continue;

@@ -79,6 +79,19 @@ CopyResult CopyToNextSignature(platform::File& source, const HeldBlock& held,
       break;
     }
     const std::uint64_t room = limit - result.copied;
+    // A measure passes over a window wholly inside a hole unread: its zeros hold no signature.
+    const std::uint64_t span =
+        std::min<std::uint64_t>(platform::kStreamWindow, sourceSize - position);
+    if (target == nullptr && source.WithinHole(position, span)) {
+      result.copied += std::min(span, room);
+      if (room < span) {
+        result.stoppedAtLimit = true;
+        break;
+      }
+      position += span;
+      searchFrom = 0;
+      continue;
+    }
     // Most entries end close behind their start, so a window's head is read and searched first
     // and the rest only when no signature turned up there; what is found is the same as with one
     // read, since the head's last four positions are searched again with the rest.
@@ -159,6 +172,10 @@ bool CDocxRepair::SalvageZipEntries() {
     }
     if (i > 0 && i < blocks && progressWnd != nullptr) {
       progressWnd->SetPosition(static_cast<int>(i * kProgressScale / blocks));
+    }
+    // A block wholly inside a hole of a sparse file holds no signature.
+    if (source.WithinHole(i * platform::kStreamWindow, length)) {
+      continue;
     }
     scanBlockOffset_ = i * platform::kStreamWindow;
     scanBlockHeld_ = source.ReadAt(scanBlockOffset_, scanBlock_.data(), scanBlock_.size());
