@@ -532,7 +532,8 @@ void AppendBlockText(RawTextBlock block, int flag, std::uint64_t fileSectors, st
   }
   // The compound file's own tables: read as text, a FAT whose entries count up becomes a run of
   // punctuation and digits, and a directory sector its stream names.
-  if (HasFatSectorShape(block, fileSectors) || HasDirectorySectorShape(block)) {
+  if (HasHeaderShape(block) || HasFatSectorShape(block, fileSectors) ||
+      HasDirectorySectorShape(block)) {
     return;
   }
   WorkCopy copy = MakeWorkCopy(block);

@@ -9,6 +9,10 @@ namespace wexolt {
 
 namespace cf = compound_file;
 
+bool HasHeaderShape(SectorBytes sector) {
+  return std::equal(cf::kSignature.begin(), cf::kSignature.end(), sector.begin());
+}
+
 bool HasFatSectorShape(SectorBytes sector, std::uint64_t sectorCount) {
   // The four marks are the highest unsigned values: DIFAT sector up to free.
   constexpr auto kLowestMark = static_cast<std::uint32_t>(cf::kDifatSectorMark);

@@ -12,6 +12,9 @@ using SectorBytes = std::span<const std::uint8_t, compound_file::kSectorSize>;
 // The shapes of the compound file's own tables, judged from one whole 512-byte sector alone, so
 // that what reads a file's bytes as text can leave them out.
 
+// The header: it starts with the signature and lists the first FAT sectors.
+bool HasHeaderShape(SectorBytes sector);
+
 // A FAT or DIFAT sector: each of its 128 entries is a sector number below sectorCount or one of
 // the marks free, end of chain, FAT sector and DIFAT sector, and not all of them are 0.
 bool HasFatSectorShape(SectorBytes sector, std::uint64_t sectorCount);
