@@ -9,8 +9,8 @@ namespace wexolt {
 
 namespace {
 
-// Of 512 random bytes about 7.6 bits each; of deflate data 7.0 and more; of a block whose first
-// third or more is text, below 7.
+// Of 512 random bytes about 7.6 bits each, of deflate data 7.0 and more; a block that is half
+// text and half random bytes stays below 6.8.
 constexpr double kCompressedBitsPerByte = 7.0;
 
 constexpr std::size_t kShortestWord = 5;

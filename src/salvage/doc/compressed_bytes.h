@@ -11,7 +11,7 @@ namespace wexolt {
 // runs taken from it hold words.
 
 // True when the block's bytes carry 7 bits or more of entropy each: compressed or encrypted
-// data. Text of any script, even sharing the block with a third of such data, stays below.
+// data. Meant for blocks that are not plainly text: UTF-16 ideographs spread as widely.
 bool HasCompressedByteSpread(RawTextBlock block);
 
 // True when the runs (ASCII) read as words: at least three letter sequences of five letters or

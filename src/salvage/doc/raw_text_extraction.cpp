@@ -530,8 +530,8 @@ void AppendBlockText(RawTextBlock block, int flag, std::uint64_t fileSectors, st
   if (IsUniformBlock(block)) {
     return;
   }
-  // The compound file's own tables: read as text, a FAT whose entries count up becomes a run of
-  // punctuation and digits, and a directory sector its stream names.
+  // The compound file's own tables, its header, FAT, DIFAT and directory: read as text, a FAT
+  // whose entries count up becomes a run of punctuation and digits, a directory its stream names.
   if (HasHeaderShape(block) || HasFatSectorShape(block, fileSectors) ||
       HasDirectorySectorShape(block)) {
     return;
