@@ -57,7 +57,8 @@ struct IntactTables {
 
   std::vector<std::int32_t> Chain(std::int32_t sector) const {
     std::vector<std::int32_t> chain;
-    while (sector >= 0 && static_cast<std::size_t>(sector) < fat.size() && chain.size() < fat.size()) {
+    while (sector >= 0 && static_cast<std::size_t>(sector) < fat.size() &&
+           chain.size() < fat.size()) {
       chain.push_back(sector);
       sector = fat[static_cast<std::size_t>(sector)];
     }
@@ -72,7 +73,8 @@ struct IntactTables {
   std::string Stream(std::u16string_view name) const {
     for (const std::int32_t sector : DirectorySectors()) {
       for (std::uint32_t e = 0; e < cf::kEntriesPerDirectorySector; ++e) {
-        const std::uint8_t* entry = At(bytes, cf::SectorOffset(sector) + e * cf::kDirectoryEntrySize);
+        const std::uint8_t* entry =
+            At(bytes, cf::SectorOffset(sector) + e * cf::kDirectoryEntrySize);
         const std::size_t units = platform::LoadLe16(entry + cf::kEntryNameLengthOffset) / 2;
         std::u16string entryName;
         for (std::size_t u = 0; u + 1 < units; ++u) {
@@ -80,7 +82,8 @@ struct IntactTables {
         }
         if (entryName != name) continue;
         std::string stream;
-        for (const std::int32_t s : Chain(platform::LoadLe32Signed(entry + cf::kEntryStartSectorOffset))) {
+        const std::int32_t start = platform::LoadLe32Signed(entry + cf::kEntryStartSectorOffset);
+        for (const std::int32_t s : Chain(start)) {
           stream.append(bytes, cf::SectorOffset(s), cf::kSectorSize);
         }
         stream.resize(platform::LoadLe32(entry + cf::kEntrySizeOffset));

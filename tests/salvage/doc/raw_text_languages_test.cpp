@@ -158,8 +158,10 @@ TEST(RawTextOfLanguages, ATextBlockGivesItsWholeTextUnderBothFlags) {
 // Followed by nothing but zeros, a text of 16 characters is long enough to be taken whole; a
 // shorter one keeps the byte rules, where the packed reading counts the quote twice and wins.
 TEST(RawTextOfLanguages, AShortTextBeforeTheZerosOfABlockNeedsSixteenCharacters) {
-  EXPECT_EQ(ExtractBlockText(BlockOf(Utf16Le("It’s a rainy day")), 0, kFileSectors), "It’s a rainy day");
-  EXPECT_EQ(ExtractBlockText(BlockOf(Utf16Le("It’s a rainy da")), 0, kFileSectors), "It  s a rainy da");
+  EXPECT_EQ(ExtractBlockText(BlockOf(Utf16Le("It’s a rainy day")), 0, kFileSectors),
+            "It’s a rainy day");
+  EXPECT_EQ(ExtractBlockText(BlockOf(Utf16Le("It’s a rainy da")), 0, kFileSectors),
+            "It  s a rainy da");
 }
 
 TEST(RawTextOfLanguages, ControlsOfOneByteTextAreCleanedAndItsLettersKept) {
@@ -173,7 +175,8 @@ TEST(RawTextOfLanguages, ControlsOfOneByteTextAreCleanedAndItsLettersKept) {
   expected[10] = 10;
   expected[20] = 9;
   expected[30] = ' ';
-  EXPECT_EQ(ExtractBlockText(BlockOf(text), 0, kFileSectors), platform::Windows1252ToUtf8(expected));
+  EXPECT_EQ(ExtractBlockText(BlockOf(text), 0, kFileSectors),
+            platform::Windows1252ToUtf8(expected));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -343,7 +346,8 @@ TEST(RawTextOfLanguages, ShortOneByteTextBeforeBinaryAndPaddingIsNotReadAsIdeogr
   bytes.resize(kRawTextBlockSize, '\0');
   const Block block = BlockOf(bytes);
   EXPECT_FALSE(FindPlainTextReading(block).has_value());
-  EXPECT_NE(ExtractBlockText(block, 1, kFileSectors).find("Words of an intact letter"), std::string::npos);
+  EXPECT_NE(ExtractBlockText(block, 1, kFileSectors).find("Words of an intact letter"),
+            std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------------
