@@ -530,14 +530,16 @@ void AppendBlockText(RawTextBlock block, int flag, std::uint64_t fileSectors, st
   if (IsUniformBlock(block)) {
     return;
   }
+  WorkCopy copy = MakeWorkCopy(block);
+  const std::optional<PlainTextReading> reading = FindPlainTextReading(block);
   // The compound file's own tables, its header, FAT, DIFAT and directory: read as text, a FAT
   // whose entries count up becomes a run of punctuation and digits, a directory its stream names.
-  if (HasHeaderShape(block) || HasFatSectorShape(block, fileSectors) ||
-      HasDirectorySectorShape(block)) {
+  // None of them is plainly text, and plain text is never taken for one.
+  if (!reading && (HasHeaderShape(block) || HasFatSectorShape(block, fileSectors) ||
+                   HasDirectorySectorShape(block))) {
     return;
   }
-  WorkCopy copy = MakeWorkCopy(block);
-  if (const std::optional<PlainTextReading> reading = FindPlainTextReading(block)) {
+  if (reading) {
     if (reading->encoding == PlainTextReading::Encoding::kUtf16) {
       out += platform::Utf16LeToUtf8(copy.data(), reading->byteCount);
     } else {

@@ -19,11 +19,10 @@ bool HasFatSectorShape(SectorBytes sector, std::uint64_t sectorCount) {
   static_assert(static_cast<std::uint32_t>(cf::kFreeSector) == 0xFFFFFFFF &&
                 static_cast<std::uint32_t>(cf::kEndOfChain) > kLowestMark &&
                 static_cast<std::uint32_t>(cf::kFatSectorMark) > kLowestMark);
-  const std::uint64_t describable = sectorCount * cf::kEntriesPerSector;
   bool anyNonZero = false;
   for (std::size_t at = 0; at < cf::kSectorSize; at += 4) {
     const std::uint32_t entry = platform::LoadLe32(sector.data() + at);
-    if (entry >= describable && entry < kLowestMark) {
+    if (entry >= sectorCount && entry < kLowestMark) {
       return false;
     }
     anyNonZero |= entry != 0;

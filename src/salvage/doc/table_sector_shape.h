@@ -15,10 +15,10 @@ using SectorBytes = std::span<const std::uint8_t, compound_file::kSectorSize>;
 // The header: it starts with the signature and lists the first FAT sectors.
 bool HasHeaderShape(SectorBytes sector);
 
-// A FAT or DIFAT sector: each of its 128 entries is a sector number or one of the marks free, end
-// of chain, FAT sector and DIFAT sector, and not all of them are 0. A file of sectorCount sectors
-// may be cut from a longer one whose FAT it still holds, so a sector number counts when the FAT
-// sectors the file could hold can describe it: below 128 times sectorCount.
+// A FAT or DIFAT sector: each of its 128 entries is a sector number below sectorCount or one of
+// the marks free, end of chain, FAT sector and DIFAT sector, and not all of them are 0. In a file
+// of a GiB or more, UTF-16 text of ASCII letters has this shape too: judge blocks that are not
+// plainly text only.
 bool HasFatSectorShape(SectorBytes sector, std::uint64_t sectorCount);
 
 // A directory sector: four entries, each with an even name length up to 64, an entry type of

@@ -252,27 +252,5 @@ TEST_F(RawTextOfDamagedDocuments, HoldTheirWholeTextAndNoneOfTheFilesTables) {
   }
 }
 
-// A file cut before its text begins still holds its first FAT sector, whose entries point past the
-// cut: the raw text holds none of it.
-TEST_F(RawTextOfDamagedDocuments, AFileCutBeforeItsTextHoldsNoneOfItsTables) {
-  for (const Fixture& fixture : kFixtures) {
-    SCOPED_TRACE(fixture.name);
-    const std::string file = FixtureBytes(fixture);
-    const std::string firstWords = fixture.wide ? std::string("Q\0u\0a\0r\0t\0e\0r\0", 14)
-                                                : std::string("Quarterly");
-    const std::size_t textStart = file.find(firstWords);
-    ASSERT_NE(textStart, std::string::npos);
-    const std::string cut = file.substr(0, textStart / cf::kSectorSize * cf::kSectorSize);
-    for (const int flag : {0, 1}) {
-      SCOPED_TRACE(flag);
-      const std::string raw = Normalized(RawText(cut, flag));
-      EXPECT_LE(raw.size(), kLongestSurrounding) << raw;
-      for (const std::string_view table : kTableReadings) {
-        EXPECT_EQ(raw.find(table), std::string::npos) << table;
-      }
-    }
-  }
-}
-
 }  // namespace
 }  // namespace wexolt

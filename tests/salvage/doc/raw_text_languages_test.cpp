@@ -148,10 +148,22 @@ std::vector<TextBlockCase> TextBlocks() {
 }
 
 TEST(RawTextOfLanguages, ATextBlockGivesItsWholeTextUnderBothFlags) {
-  for (const TextBlockCase& c : TextBlocks()) {
+  // In a file of 8 GiB every four bytes of UTF-16 text of ASCII letters read as a sector number
+  // inside it: text is still not taken for a FAT sector.
+  constexpr std::uint64_t kLargeFileSectors = std::uint64_t{1} << 24;
+  std::vector<TextBlockCase> cases = TextBlocks();
+  std::string ascii;
+  while (ascii.size() < kRawTextBlockSize / 2) ascii += "plain words of a letter, nothing else ";
+  ascii.resize(kRawTextBlockSize / 2);
+  cases.push_back({"ASCII UTF-16 block", BlockOf(Utf16Le(ascii)), ascii});
+  cases.push_back({"ASCII UTF-16 sentence and padding", BlockOf(Utf16Le(ascii.substr(0, 60))),
+                   ascii.substr(0, 60)});
+  for (const TextBlockCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ExtractBlockText(c.block, 0, kFileSectors), c.text);
-    EXPECT_EQ(ExtractBlockText(c.block, 1, kFileSectors), c.text);
+    for (const std::uint64_t sectors : {kFileSectors, kLargeFileSectors}) {
+      EXPECT_EQ(ExtractBlockText(c.block, 0, sectors), c.text);
+      EXPECT_EQ(ExtractBlockText(c.block, 1, sectors), c.text);
+    }
   }
 }
 
