@@ -50,19 +50,14 @@ bool IsWordShaped(std::string_view letters) {
 }  // namespace
 
 bool HasCompressedByteSpread(RawTextBlock block) {
-  // Four tallies side by side, so that runs of one byte value do not wait on one counter.
-  std::array<std::array<std::uint16_t, 256>, 4> tallies{};
-  for (std::size_t i = 0; i < kRawTextBlockSize; i += 4) {
-    ++tallies[0][block[i]];
-    ++tallies[1][block[i + 1]];
-    ++tallies[2][block[i + 2]];
-    ++tallies[3][block[i + 3]];
+  std::array<std::uint16_t, 256> tally{};
+  for (const std::uint8_t byte : block) {
+    ++tally[byte];
   }
   const auto& countTimesLog = CountTimesLog();
   float sum = 0;
-  for (std::size_t value = 0; value < 256; ++value) {
-    sum += countTimesLog[tallies[0][value] + tallies[1][value] + tallies[2][value] +
-                         tallies[3][value]];
+  for (const std::uint16_t count : tally) {
+    sum += countTimesLog[count];
   }
   // Entropy = log2(n) - sum / n, with n = 512 = 2^9.
   constexpr float kBlockBits = 9;
