@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -935,6 +936,65 @@ TEST_F(FullScratchDiskTest, ACopyThatWouldLeaveTooLittleRoomIsSkippedAndTheRunGo
     EXPECT_FALSE(EntryNames(output_).empty());
     EXPECT_EQ(ScratchLeft(), std::vector<std::string>{});
   }
+}
+
+// A package whose document holds 32 KB of words, deflated: its compressed bytes fill dozens of
+// blocks, and no byte of it is text as it stands.
+std::string LetterPackage() {
+  static constexpr std::string_view kWords[] = {
+      "harbour", "council", "quarterly", "report", "meadow", "lantern", "ribbon", "walnut",
+      "anchor", "blanket", "candle", "dolphin", "engine", "falcon", "garden", "island",
+      "kettle", "ladder", "marble", "orchard", "pepper", "silver", "tunnel", "village"};
+  std::mt19937 random(7);
+  std::string text;
+  while (text.size() < 32 * 1024) {
+    text += kWords[random() % std::size(kWords)];
+    text += random() % 9 == 0 ? ". " : " ";
+  }
+  test_support::ZipFixture package;
+  package.AddDeflated("[Content_Types].xml", "<Types/>");
+  package.AddDeflated("word/document.xml",
+                      "<w:document><w:body><w:p><w:r><w:t>" + text +
+                          "</w:t></w:r></w:p></w:body></w:document>");
+  return package.Finish(true);
+}
+
+bool HoldsRawTextDocument(const FolderContents& contents) {
+  return std::any_of(contents.files.begin(), contents.files.end(), [](const auto& file) {
+    return file.first.find("_RAW") != std::string::npos;
+  });
+}
+
+TEST_F(RepairHostTest, TheCompressedBytesOfADamagedPackageGiveNoRawTextDocument) {
+  const std::string package = LetterPackage();
+  std::size_t fellBack = 0;
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    log_.clear();
+    const bool done = Repair("flipped " + std::to_string(seed) + ".docx",
+                             WithFlippedBytes(package, 0.005, seed));
+    fellBack += SplitByTimer(log_).armed.size() == 2 ? 1 : 0;
+    if (!done) {
+      EXPECT_FALSE(Exists(output_));
+      continue;
+    }
+    EXPECT_FALSE(HoldsRawTextDocument(ContentsOf(output_)));
+  }
+  EXPECT_GT(fellBack, 0u) << "no damage made the package path give up";
+}
+
+// The run folder on a small disk of its own: the document's text finds no room there and is
+// removed, and what the fall-back then scans is compressed bytes.
+TEST_F(RepairHostTest, APackageWhoseTextFindsNoRoomFailsRatherThanEndOnNoise) {
+  const test_support::TmpfsMount disk(16 * 1024);
+
+  source_ = inputs_ / "report.docx";
+  test_support::WriteFileBytes(source_, LetterPackage());
+  output_ = MakeOutputFolder(disk / "report.docx");
+  const platform::WriteFailureWatch watch;
+  EXPECT_FALSE(host_.RepairFile(source_, &progress_, &status_, output_, &packageFiles_));
+  EXPECT_TRUE(watch.DiskFilled());
+  EXPECT_FALSE(Exists(output_));
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include "platform/character_kind.h"
 #include "platform/stream_window.h"
 #include "platform/text_encoding.h"
+#include "salvage/doc/compressed_bytes.h"
 #include "salvage/doc/doc_repair.h"
 #include "salvage/doc/plain_text_reading.h"
+#include "salvage/doc/table_sector_shape.h"
 #include "salvage/doc/vector_scan.h"
 
 namespace wexolt {
@@ -23,6 +25,9 @@ namespace {
 // The source is read in windows, a multiple of the block size, so that the blocks seen are exactly
 // those at multiples of 512 in the file.
 static_assert(platform::kStreamWindow % kRawTextBlockSize == 0);
+// The header fills the first block, so each block after it is one sector of a compound file.
+static_assert(kRawTextBlockSize == compound_file::kSectorSize &&
+              compound_file::kHeaderSize == compound_file::kSectorSize);
 
 // A block is binary when a byte of this range lies in this window of offsets.
 constexpr std::size_t kBinaryWindowFirst = 56;
@@ -521,12 +526,20 @@ namespace {
 // Appends the text of one block: a block that is plainly text gives its reading, any other is
 // judged by its bytes. There a cleaned or collected copy holds bytes below 128 only, so its
 // one-byte reading is its bytes as they are.
-void AppendBlockText(RawTextBlock block, int flag, std::string& out) {
+void AppendBlockText(RawTextBlock block, int flag, std::uint64_t fileSectors, std::string& out) {
   if (IsUniformBlock(block)) {
     return;
   }
   WorkCopy copy = MakeWorkCopy(block);
-  if (const std::optional<PlainTextReading> reading = FindPlainTextReading(block)) {
+  const std::optional<PlainTextReading> reading = FindPlainTextReading(block);
+  // The compound file's own tables, its header, FAT, DIFAT and directory: read as text, a FAT
+  // whose entries count up becomes a run of punctuation and digits, a directory its stream names.
+  // None of them is plainly text, and plain text is never taken for one.
+  if (!reading && (HasHeaderShape(block) || HasFatSectorShape(block, fileSectors) ||
+                   HasDirectorySectorShape(block))) {
+    return;
+  }
+  if (reading) {
     if (reading->encoding == PlainTextReading::Encoding::kUtf16) {
       out += platform::Utf16LeToUtf8(copy.data(), reading->byteCount);
     } else {
@@ -542,7 +555,14 @@ void AppendBlockText(RawTextBlock block, int flag, std::string& out) {
       return;
     }
     CollectPrintableRuns(copy);
-    out.append(reinterpret_cast<const char*>(copy.data()), BytesBeforeZero(copy.data(), kWorkCopySize));
+    const std::string_view runs(reinterpret_cast<const char*>(copy.data()),
+                                BytesBeforeZero(copy.data(), kWorkCopySize));
+    // The runs of compressed data are noise, unless text shares the block and its words show.
+    // The byte count is the dearest test, so it comes last.
+    if (runs.empty() || (!RunsReadAsWords(runs) && HasCompressedByteSpread(block))) {
+      return;
+    }
+    out += runs;
     return;
   }
   // The lengths decide; only the reading taken is formed. Every byte of the one-byte reading and
@@ -579,19 +599,20 @@ void RemoveUnwanted(std::string& text, std::size_t from) {
 
 }  // namespace
 
-std::string ExtractBlockText(RawTextBlock block, int flag) {
+std::string ExtractBlockText(RawTextBlock block, int flag, std::uint64_t fileSectors) {
   std::string text;
-  AppendBlockText(block, flag, text);
+  AppendBlockText(block, flag, fileSectors, text);
   return text;
 }
 
-void ExtractBufferText(std::span<const std::uint8_t> bytes, int flag, platform::File& file) {
+void ExtractBufferText(std::span<const std::uint8_t> bytes, int flag, std::uint64_t fileSectors,
+                       platform::File& file) {
   std::string text;
   text.reserve(bytes.size());
   for (std::size_t offset = 0; bytes.size() - offset >= kRawTextBlockSize;
        offset += kRawTextBlockSize) {
     const std::size_t start = text.size();
-    AppendBlockText(bytes.subspan(offset).first<kRawTextBlockSize>(), flag, text);
+    AppendBlockText(bytes.subspan(offset).first<kRawTextBlockSize>(), flag, fileSectors, text);
     RemoveUnwanted(text, start);
   }
   if (!text.empty()) {
@@ -615,6 +636,7 @@ std::string CDocRepair::ExtractRawText(int flag) {
   }
 
   const std::uint64_t length = fileLength;
+  const std::uint64_t sectors = SectorCountOfFile(length);
   const std::uint64_t pieces = length / platform::kStreamWindow;
   const std::size_t tail = static_cast<std::size_t>(length % platform::kStreamWindow);
   std::vector<std::uint8_t> buffer(platform::kStreamWindow, 0);
@@ -628,14 +650,14 @@ std::string CDocRepair::ExtractRawText(int flag) {
       continue;
     }
     sourceFile.ReadAt(offset, buffer.data(), buffer.size());
-    ExtractBufferText(buffer, flag, text);
+    ExtractBufferText(buffer, flag, sectors, text);
   }
   // The last piece sends no position.
   std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
   if (tail > 0) {
     const std::span<std::uint8_t> last = std::span(buffer).first(tail);
     sourceFile.ReadAt(length - tail, last.data(), last.size());
-    ExtractBufferText(last, flag, text);
+    ExtractBufferText(last, flag, sectors, text);
   }
 
   if (statusWnd != nullptr) {

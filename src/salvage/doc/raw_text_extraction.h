@@ -20,11 +20,14 @@ using WorkCopy = std::array<std::uint8_t, kWorkCopySize>;
 
 // Writes the texts of the whole blocks among the bytes to the open text file, without "]",
 // backspace and "~vexta^@204~"; a remainder shorter than a block is ignored. flag 0 takes text
-// blocks only, flag 1 also the printable runs of binary blocks.
-void ExtractBufferText(std::span<const std::uint8_t> bytes, int flag, platform::File& file);
+// blocks only, flag 1 also the printable runs of binary blocks. fileSectors is the number of
+// sectors of the file the bytes come from (SectorCountOfFile), against which a block is judged a
+// sector of the compound file's tables, which gives no text.
+void ExtractBufferText(std::span<const std::uint8_t> bytes, int flag, std::uint64_t fileSectors,
+                       platform::File& file);
 
 // The text of one block as UTF-8; "" for none.
-std::string ExtractBlockText(RawTextBlock block, int flag);
+std::string ExtractBlockText(RawTextBlock block, int flag, std::uint64_t fileSectors);
 
 // True when all bytes equal the first.
 bool IsUniformBlock(RawTextBlock bytes);

@@ -15,6 +15,7 @@
 #include "platform/stream_window.h"
 #include "platform/text_encoding.h"
 #include "salvage/doc/raw_text_extraction.h"
+#include "salvage/doc/table_sector_shape.h"
 
 namespace wexolt {
 
@@ -175,6 +176,7 @@ template <typename Visit, typename Done>
 void ForEachRawTextWord(platform::File& source, std::uint64_t sourceLength, Visit&& visit,
                         Done&& done) {
   std::vector<std::uint8_t> window(platform::kStreamWindow);
+  const std::uint64_t sectors = SectorCountOfFile(sourceLength);
   WordReader words;
   for (std::uint64_t offset = 0; offset + kRawTextBlockSize <= sourceLength && !done();
        offset += window.size()) {
@@ -182,7 +184,8 @@ void ForEachRawTextWord(platform::File& source, std::uint64_t sourceLength, Visi
         std::min<std::uint64_t>(window.size(), sourceLength - offset));
     const std::size_t read = source.ReadAt(offset, window.data(), count);
     for (std::size_t block = 0; block + kRawTextBlockSize <= read; block += kRawTextBlockSize) {
-      words.Feed(ExtractBlockText(RawTextBlock(window.data() + block, kRawTextBlockSize), 1),
+      words.Feed(ExtractBlockText(RawTextBlock(window.data() + block, kRawTextBlockSize), 1,
+                                  sectors),
                  visit);
     }
   }

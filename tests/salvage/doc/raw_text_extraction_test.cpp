@@ -23,6 +23,9 @@
 namespace wexolt {
 namespace {
 
+// The sectors of the file a block is taken from, for the judgement of the compound file's tables.
+constexpr std::uint64_t kFileSectors = 64;
+
 using Block = std::array<std::uint8_t, kRawTextBlockSize>;
 
 // A byte placed at an offset of a block.
@@ -132,14 +135,14 @@ TEST(ExtractBlockText, AUniformBlockGivesNothingUnderEitherFlag) {
     SCOPED_TRACE(byte);
     const Block block = Filled(static_cast<std::uint8_t>(byte));
     EXPECT_TRUE(IsUniformBlock(block));
-    EXPECT_EQ(ExtractBlockText(block, 0), "");
-    EXPECT_EQ(ExtractBlockText(block, 1), "");
+    EXPECT_EQ(ExtractBlockText(block, 0, kFileSectors), "");
+    EXPECT_EQ(ExtractBlockText(block, 1, kFileSectors), "");
   }
   // One differing byte at either end is enough to make a block non-uniform.
   EXPECT_FALSE(IsUniformBlock(MakeBlock({}, {{511, 'x'}})));
   EXPECT_FALSE(IsUniformBlock(MakeBlock({'x'})));
-  EXPECT_EQ(ExtractBlockText(MakeBlock({}, {{511, 'x'}}), 0), "x");
-  EXPECT_EQ(ExtractBlockText(MakeBlock({'x', 'y'}), 0), "xy");
+  EXPECT_EQ(ExtractBlockText(MakeBlock({}, {{511, 'x'}}), 0, kFileSectors), "x");
+  EXPECT_EQ(ExtractBlockText(MakeBlock({'x', 'y'}), 0, kFileSectors), "xy");
 }
 
 struct MarkCase {
@@ -157,13 +160,13 @@ TEST(ExtractBlockText, OnlyBytesB1ToE0AtOffsets56To400MakeABlockBinary) {
     SCOPED_TRACE(testing::Message() << "byte " << c.mark.byte << " at " << c.mark.offset);
     const Block block = TextBlock("Hello there", {c.mark});
     if (c.binary) {
-      EXPECT_EQ(ExtractBlockText(block, 0), "");
-      EXPECT_EQ(ExtractBlockText(block, 1), " Hello there");
+      EXPECT_EQ(ExtractBlockText(block, 0, kFileSectors), "");
+      EXPECT_EQ(ExtractBlockText(block, 1, kFileSectors), " Hello there");
     } else {
       // A mark at offset 0 sits at the text's place and reads as a space there.
       const std::string text = c.mark.offset == 0 ? " ello there" : "Hello there";
-      EXPECT_EQ(ExtractBlockText(block, 0), text);
-      EXPECT_EQ(ExtractBlockText(block, 1), text);
+      EXPECT_EQ(ExtractBlockText(block, 0, kFileSectors), text);
+      EXPECT_EQ(ExtractBlockText(block, 1, kFileSectors), text);
     }
   }
 }
@@ -198,8 +201,8 @@ TEST(ExtractBlockText, TakesTheLongestReadingOfATextBlock) {
   };
   for (const ChoiceCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ExtractBlockText(c.block, 0), c.expected);
-    EXPECT_EQ(ExtractBlockText(c.block, 1), c.expected);
+    EXPECT_EQ(ExtractBlockText(c.block, 0, kFileSectors), c.expected);
+    EXPECT_EQ(ExtractBlockText(c.block, 1, kFileSectors), c.expected);
   }
 }
 
@@ -356,8 +359,8 @@ TEST(CollectPrintableRuns, MatchesTheRulesOnRandomBlocks) {
 TEST(ExtractBlockText, ABinaryBlockGivesItsRunsUnderFlagOneOnly) {
   const Block block =
       MakeBlock({'a', 'b', ' ', 'c', 'd', 0, 0, 0, 'w', 'o', 'r', 'd', ' ', 'z', 0}, {kBinaryMark});
-  EXPECT_EQ(ExtractBlockText(block, 0), "");
-  EXPECT_EQ(ExtractBlockText(block, 1), " ab cd word z");
+  EXPECT_EQ(ExtractBlockText(block, 0, kFileSectors), "");
+  EXPECT_EQ(ExtractBlockText(block, 1, kFileSectors), " ab cd word z");
 }
 
 // Hostile blocks: every reading stays inside the work copy, and each rule's promise holds.
@@ -395,7 +398,7 @@ TEST(RawTextRules, HoldOnRandomBlocks) {
       EXPECT_TRUE(runs[0] == 0 || runs[0] == ' ');
 
       for (const int flag : {0, 1}) {
-        const std::string text = ExtractBlockText(block, flag);
+        const std::string text = ExtractBlockText(block, flag, kFileSectors);
         EXPECT_LE(platform::CountCharacters(text), kRawTextBlockSize);
       }
     }
@@ -417,7 +420,7 @@ class ExtractBufferTextTest : public testing::Test {
     const std::string path = folder_ / "out.txt";
     platform::File file;
     EXPECT_TRUE(file.Open(path, platform::OpenMode::kCreateReadWrite, platform::FileType::kText));
-    ExtractBufferText(bytes, flag, file);
+    ExtractBufferText(bytes, flag, kFileSectors, file);
     file.Close();
     return test_support::ReadFileBytes(path);
   }

@@ -27,6 +27,9 @@
 namespace wexolt {
 namespace {
 
+// The sectors of the file a block is taken from, for the judgement of the compound file's tables.
+constexpr std::uint64_t kFileSectors = 64;
+
 using Block = std::array<std::uint8_t, kRawTextBlockSize>;
 
 struct Paragraph {
@@ -145,18 +148,32 @@ std::vector<TextBlockCase> TextBlocks() {
 }
 
 TEST(RawTextOfLanguages, ATextBlockGivesItsWholeTextUnderBothFlags) {
-  for (const TextBlockCase& c : TextBlocks()) {
+  // In a file of 8 GiB every four bytes of UTF-16 text of ASCII letters read as a sector number
+  // inside it: text is still not taken for a FAT sector.
+  constexpr std::uint64_t kLargeFileSectors = std::uint64_t{1} << 24;
+  std::vector<TextBlockCase> cases = TextBlocks();
+  std::string ascii;
+  while (ascii.size() < kRawTextBlockSize / 2) ascii += "plain words of a letter, nothing else ";
+  ascii.resize(kRawTextBlockSize / 2);
+  cases.push_back({"ASCII UTF-16 block", BlockOf(Utf16Le(ascii)), ascii});
+  cases.push_back({"ASCII UTF-16 sentence and padding", BlockOf(Utf16Le(ascii.substr(0, 60))),
+                   ascii.substr(0, 60)});
+  for (const TextBlockCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ExtractBlockText(c.block, 0), c.text);
-    EXPECT_EQ(ExtractBlockText(c.block, 1), c.text);
+    for (const std::uint64_t sectors : {kFileSectors, kLargeFileSectors}) {
+      EXPECT_EQ(ExtractBlockText(c.block, 0, sectors), c.text);
+      EXPECT_EQ(ExtractBlockText(c.block, 1, sectors), c.text);
+    }
   }
 }
 
 // Followed by nothing but zeros, a text of 16 characters is long enough to be taken whole; a
 // shorter one keeps the byte rules, where the packed reading counts the quote twice and wins.
 TEST(RawTextOfLanguages, AShortTextBeforeTheZerosOfABlockNeedsSixteenCharacters) {
-  EXPECT_EQ(ExtractBlockText(BlockOf(Utf16Le("It’s a rainy day")), 0), "It’s a rainy day");
-  EXPECT_EQ(ExtractBlockText(BlockOf(Utf16Le("It’s a rainy da")), 0), "It  s a rainy da");
+  EXPECT_EQ(ExtractBlockText(BlockOf(Utf16Le("It’s a rainy day")), 0, kFileSectors),
+            "It’s a rainy day");
+  EXPECT_EQ(ExtractBlockText(BlockOf(Utf16Le("It’s a rainy da")), 0, kFileSectors),
+            "It  s a rainy da");
 }
 
 TEST(RawTextOfLanguages, ControlsOfOneByteTextAreCleanedAndItsLettersKept) {
@@ -170,7 +187,8 @@ TEST(RawTextOfLanguages, ControlsOfOneByteTextAreCleanedAndItsLettersKept) {
   expected[10] = 10;
   expected[20] = 9;
   expected[30] = ' ';
-  EXPECT_EQ(ExtractBlockText(BlockOf(text), 0), platform::Windows1252ToUtf8(expected));
+  EXPECT_EQ(ExtractBlockText(BlockOf(text), 0, kFileSectors),
+            platform::Windows1252ToUtf8(expected));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -264,23 +282,29 @@ TEST(RawTextOfLanguages, BinaryBlocksAreJudgedByTheirBytes) {
 
 // What the byte rules give for some of them, taken from the rules and not from a reading.
 TEST(RawTextOfLanguages, BinaryBlocksGiveWhatTheByteRulesGive) {
-  // Binary by the window of offsets: nothing under flag 0, the kept runs under flag 1.
-  std::vector<Block> binary = {FileInformationBlock()};
-  for (unsigned seed = 0; seed < 5; ++seed) binary.push_back(RandomBlock(seed));
-  for (const Block& block : binary) {
-    WorkCopy runs{};
-    std::copy(block.begin(), block.end(), runs.begin());
-    CollectPrintableRuns(runs);
-    EXPECT_EQ(ExtractBlockText(block, 0), "");
-    EXPECT_EQ(ExtractBlockText(block, 1), std::string(reinterpret_cast<const char*>(runs.data())));
+  // Binary by the window of offsets: nothing under flag 0, the kept runs under flag 1. The
+  // names of styles stand among binary bytes in this way.
+  Block fib = FileInformationBlock();
+  const std::string_view names = "Default Paragraph Font, Heading 1";
+  std::copy(names.begin(), names.end(), fib.begin() + 440);
+  WorkCopy runs{};
+  std::copy(fib.begin(), fib.end(), runs.begin());
+  CollectPrintableRuns(runs);
+  ASSERT_NE(runs[0], 0) << "the block has runs to keep";
+  EXPECT_EQ(ExtractBlockText(fib, 0, kFileSectors), "");
+  EXPECT_EQ(ExtractBlockText(fib, 1, kFileSectors),
+            std::string(reinterpret_cast<const char*>(runs.data())));
+  // Random bytes, as compressed data is, and the compound file's tables give nothing at all,
+  // though the tables' packed readings and the random runs are not empty.
+  std::vector<Block> noise = {FatSector(), DirectorySector()};
+  for (unsigned seed = 0; seed < 20; ++seed) noise.push_back(RandomBlock(seed));
+  for (std::size_t k = 0; k < noise.size(); ++k) {
+    SCOPED_TRACE(k);
+    for (const int flag : {0, 1}) {
+      EXPECT_EQ(ExtractBlockText(noise[k], flag, kFileSectors), "");
+    }
   }
-  // Text blocks by that window, whose packed reading is the longest.
-  for (const Block& block : {FatSector(), DirectorySector()}) {
-    EXPECT_EQ(ExtractBlockText(block, 0), ReadBlockPrefixText(block));
-    EXPECT_EQ(ExtractBlockText(block, 1), ReadBlockPrefixText(block));
-  }
-  // The directory's names survive in it.
-  EXPECT_NE(ExtractBlockText(DirectorySector(), 0).find("WordDocument"), std::string::npos);
+  EXPECT_NE(ReadBlockPrefixText(DirectorySector()).find("WordDocument"), std::string::npos);
 }
 
 TEST(RawTextOfLanguages, TextRunningIntoBinaryAtTheMiddleKeepsItsText) {
@@ -306,7 +330,7 @@ TEST(RawTextOfLanguages, TextRunningIntoBinaryAtTheMiddleKeepsItsText) {
                : platform::Windows1252ToUtf8(
                      std::string_view(reinterpret_cast<const char*>(block.data()), 256));
     for (const int flag : {0, 1}) {
-      EXPECT_EQ(ExtractBlockText(block, flag).substr(0, text.size()), text);
+      EXPECT_EQ(ExtractBlockText(block, flag, kFileSectors).substr(0, text.size()), text);
     }
   }
 }
@@ -321,7 +345,7 @@ TEST(RawTextOfLanguages, OneByteTextIsNotReadAsIdeographs) {
   const Block block = BlockOf(english);
   english.erase(101, 1);
   EXPECT_FALSE(FindPlainTextReading(block).has_value());
-  EXPECT_EQ(ExtractBlockText(block, 0), english);
+  EXPECT_EQ(ExtractBlockText(block, 0, kFileSectors), english);
 }
 
 // A short document's text, followed by a few bytes of its binary data and then the zeros that pad
@@ -334,7 +358,8 @@ TEST(RawTextOfLanguages, ShortOneByteTextBeforeBinaryAndPaddingIsNotReadAsIdeogr
   bytes.resize(kRawTextBlockSize, '\0');
   const Block block = BlockOf(bytes);
   EXPECT_FALSE(FindPlainTextReading(block).has_value());
-  EXPECT_NE(ExtractBlockText(block, 1).find("Words of an intact letter"), std::string::npos);
+  EXPECT_NE(ExtractBlockText(block, 1, kFileSectors).find("Words of an intact letter"),
+            std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------------
