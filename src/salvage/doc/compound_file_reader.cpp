@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file.h"
@@ -15,6 +17,7 @@
 #include "platform/compound_storage/compound_file_layout.h"
 #include "platform/stream_window.h"
 #include "salvage/doc/doc_repair.h"
+#include "salvage/doc/fat_recovery.h"
 
 namespace wexolt {
 
@@ -84,6 +87,11 @@ std::uint64_t WholeSectorsOf(std::uint64_t fileLength) {
   return (fileLength + kSectorSize - 1) / kSectorSize * kSectorSize;
 }
 
+bool HasSignature(const std::array<std::uint8_t, compound_file::kHeaderSize>& header) {
+  return std::equal(compound_file::kSignature.begin(), compound_file::kSignature.end(),
+                    header.begin() + compound_file::kSignatureOffset);
+}
+
 }  // namespace
 
 void CDocRepair::SetErrorText(std::string_view text) { errorText = text; }
@@ -132,6 +140,7 @@ bool CDocRepair::LoadFat() {
   ReadDifatEntries(headerDifat.data(), compound_file::kHeaderDifatBytes, &fatSectors);
 
   const std::size_t sectorCount = SectorCount(fileLength);
+  reservedSectors.Reset(static_cast<std::size_t>(SectorsAfterHeader(fileLength)));
   SectorSet difatSectorsMet(fileLength);
   std::int32_t difatSector =
       platform::LoadLe32Signed(headerBytes.data() + compound_file::kFirstDifatSectorOffset);
@@ -142,6 +151,7 @@ bool CDocRepair::LoadFat() {
     if (offset >= fileLength || !difatSectorsMet.Insert(difatSector)) {
       break;
     }
+    reservedSectors.Reserve(difatSector);
     const SectorValues values = ReadSectorValues(sourceFile, offset);
     difatSector = ReadDifatEntries(values.data(), kSectorSize, &fatSectors);
   }
@@ -153,6 +163,8 @@ bool CDocRepair::LoadFat() {
       continue;
     }
     const std::int32_t fatSector = fatSectors[k];
+    // Even a wiped FAT sector keeps its place out of every stream.
+    reservedSectors.Reserve(fatSector);
     SectorValues values = kUnknownFatSector;
     if (fatSector >= 0 && SectorOffset(fatSector) < fileLength) {
       values = ReadSectorValues(sourceFile, SectorOffset(fatSector));
@@ -169,8 +181,41 @@ bool CDocRepair::LoadFat() {
     // sectors they belong to.
     AppendFatEntries(values.data(), kSectorSize, &fatEntries);
   }
+  // A FAT the header lost, in part or whole, may still be found by the shape of its sectors.
+  const std::size_t loaded = std::min(fatSectors.size(), fatEntries.size() / kEntriesPerSector);
+  const std::uint64_t sectorsAfterHeader = SectorsAfterHeader(fileLength);
+  const bool headerDescribesFat =
+      HasSignature(headerBytes) && fatEntries.size() >= sectorsAfterHeader &&
+      MarksExactlyItsSectors(fatEntries, std::span(fatSectors.data(), loaded), sectorsAfterHeader);
+  if (!headerDescribesFat) {
+    if (std::optional<RecoveredFat> recovered = RecoverFat(sourceFile, fileLength)) {
+      fatEntries = std::move(recovered->entries);
+      for (const std::int32_t sector : recovered->sectors) {
+        reservedSectors.Reserve(sector);
+      }
+    }
+  }
   fatSectors.clear();
+  // The directory and the mini FAT the header names; sector 0 there means none.
+  for (const std::size_t field :
+       {compound_file::kFirstDirectorySectorOffset, compound_file::kFirstMiniFatSectorOffset}) {
+    const std::int32_t start = platform::LoadLe32Signed(headerBytes.data() + field);
+    if (start > 0) {
+      ReserveChain(start);
+    }
+  }
   return true;
+}
+
+void CDocRepair::ReserveChain(std::int32_t startSector) {
+  // A reserved sector ends the walk, which closes any loop.
+  for (std::int32_t sector = startSector;
+       sector >= 0 && static_cast<std::size_t>(sector) < fatEntries.size() &&
+       !reservedSectors.Contains(sector);
+       sector = fatEntries[static_cast<std::size_t>(sector)]) {
+    reservedSectors.Reserve(sector);
+  }
+  reservedSectors.Reserve(startSector);
 }
 
 std::string CDocRepair::ExtractChain(std::int32_t startSector, std::uint64_t maxBytes) {
@@ -245,7 +290,8 @@ std::string CDocRepair::ExtractChain(std::int32_t startSector, std::uint64_t max
     chainSectors_[index] = false;
   }
 
-  // A chain that did not end on its end mark is broken: everything after it may still belong to it.
+  // A chain that did not end on its end mark is broken: the sectors after it are taken as the
+  // rest of the stream, passing over those known to hold something else.
   const bool endedOnMark = lastFatValue == compound_file::kEndOfChain;
   if (complete && lastWritten && !endedOnMark) {
     std::vector<std::uint8_t> window(platform::kStreamWindow);
@@ -253,7 +299,21 @@ std::string CDocRepair::ExtractChain(std::int32_t startSector, std::uint64_t max
       const auto piece = static_cast<std::size_t>(
           std::min<std::uint64_t>(platform::kStreamWindow, fileLength - offset));
       sourceFile.ReadAt(offset, window.data(), piece);
-      if (!write(window.data(), piece)) {
+      // Writes the sectors of the window from runStart up to at, as one run.
+      std::size_t runStart = 0;
+      bool going = true;
+      const auto writeRun = [&](std::size_t at) {
+        going = going && (runStart == at || write(window.data() + runStart, at - runStart));
+      };
+      for (std::size_t at = 0; going && at < piece; at += kSectorSize) {
+        const auto place = static_cast<std::int64_t>((offset + at) / kSectorSize - 1);
+        if (reservedSectors.Contains(place)) {
+          writeRun(at);
+          runStart = std::min<std::size_t>(at + kSectorSize, piece);
+        }
+      }
+      writeRun(piece);
+      if (!going) {
         break;
       }
       offset += piece;
@@ -295,7 +355,13 @@ std::string CDocRepair::ExtractMiniStream(std::int32_t rootStart, std::int32_t m
       break;
     }
     // A broken link goes on with the next sector, as the rest of the file follows a broken chain.
-    current = next >= 0 ? next : current + 1;
+    if (next >= 0) {
+      current = next;
+    } else {
+      do {
+        ++current;
+      } while (reservedSectors.Contains(current));
+    }
   }
   if (bytes.empty()) {
     return {};

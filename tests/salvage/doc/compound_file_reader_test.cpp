@@ -617,8 +617,14 @@ TEST_F(CompoundFileReaderTest, TruncatedFilesGiveTheSectorsStillThereAndTheRest)
         expected += sectorBytes;
         lastWritten = offset;
       }
-      if (lastWritten && !endsWithMark && *lastWritten + kSector < length) {
-        expected += bytes.substr(*lastWritten + kSector);
+      // The rest passes over the FAT and DIFAT sectors, once the DIFAT sector names them.
+      for (std::size_t offset = lastWritten ? *lastWritten + kSector : length;
+           !endsWithMark && offset < length; offset += kSector) {
+        const bool reserved = fatLoaded && (offset == CompoundFileBuilder::OffsetOf(1) ||
+                                            offset == CompoundFileBuilder::OffsetOf(2));
+        if (!reserved) {
+          expected += bytes.substr(offset, kSector);
+        }
       }
       ASSERT_FALSE(path.empty());
       EXPECT_EQ(ReadCopy(path), expected);
