@@ -87,11 +87,6 @@ std::uint64_t WholeSectorsOf(std::uint64_t fileLength) {
   return (fileLength + kSectorSize - 1) / kSectorSize * kSectorSize;
 }
 
-bool HasSignature(const std::array<std::uint8_t, compound_file::kHeaderSize>& header) {
-  return std::equal(compound_file::kSignature.begin(), compound_file::kSignature.end(),
-                    header.begin() + compound_file::kSignatureOffset);
-}
-
 }  // namespace
 
 void CDocRepair::SetErrorText(std::string_view text) { errorText = text; }
@@ -163,13 +158,18 @@ bool CDocRepair::LoadFat() {
       continue;
     }
     const std::int32_t fatSector = fatSectors[k];
-    // Even a wiped FAT sector keeps its place out of every stream.
-    reservedSectors.Reserve(fatSector);
     SectorValues values = kUnknownFatSector;
     if (fatSector >= 0 && SectorOffset(fatSector) < fileLength) {
       values = ReadSectorValues(sourceFile, SectorOffset(fatSector));
     }
-    // A wiped header names sector 0 as well, whatever it holds; a FAT sector there marks itself.
+    // Even a wiped FAT sector keeps its place out of every stream; but a wiped header names
+    // sector 0 as well, whatever it holds, so that one counts only when it looks like either.
+    const bool named = fatSector != 0 || values[0] == compound_file::kFatSectorMark ||
+                       values == kZeroSector;
+    if (named) {
+      reservedSectors.Reserve(fatSector);
+    }
+    // A FAT sector at sector 0 marks itself.
     if (fatSector == 0 && values[0] != compound_file::kFatSectorMark) {
       values = kUnknownFatSector;
     }
@@ -185,14 +185,15 @@ bool CDocRepair::LoadFat() {
   const std::size_t loaded = std::min(fatSectors.size(), fatEntries.size() / kEntriesPerSector);
   const std::uint64_t sectorsAfterHeader = SectorsAfterHeader(fileLength);
   const bool headerDescribesFat =
-      HasSignature(headerBytes) && fatEntries.size() >= sectorsAfterHeader &&
+      fatEntries.size() >= sectorsAfterHeader &&
       MarksExactlyItsSectors(fatEntries, std::span(fatSectors.data(), loaded), sectorsAfterHeader);
   if (!headerDescribesFat) {
-    if (std::optional<RecoveredFat> recovered = RecoverFat(sourceFile, fileLength)) {
-      fatEntries = std::move(recovered->entries);
-      for (const std::int32_t sector : recovered->sectors) {
-        reservedSectors.Reserve(sector);
-      }
+    RecoveredFat recovered = RecoverFat(sourceFile, fileLength);
+    for (const std::int32_t sector : recovered.sectors) {
+      reservedSectors.Reserve(sector);
+    }
+    if (!recovered.entries.empty()) {
+      fatEntries = std::move(recovered.entries);
     }
   }
   fatSectors.clear();

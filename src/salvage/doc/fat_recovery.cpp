@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -173,23 +172,24 @@ bool MarksExactlyItsSectors(std::span<const std::int32_t> entries,
   return static_cast<std::size_t>(marks) == sectors.size();
 }
 
-std::optional<RecoveredFat> RecoverFat(platform::File& file, std::uint64_t fileLength) {
+RecoveredFat RecoverFat(platform::File& file, std::uint64_t fileLength) {
   const std::uint64_t sectorCount = SectorsAfterHeader(fileLength);
   const ShapedSectors shaped = FindShapedSectors(file, fileLength, sectorCount);
   RecoveredFat fat = FormFat(file, shaped.fatShaped);
-  if (fat.entries.size() < sectorCount ||
-      !MarksExactlyItsSectors(fat.entries, fat.sectors, sectorCount)) {
-    return std::nullopt;
+  if (!MarksExactlyItsSectors(fat.entries, fat.sectors, sectorCount)) {
+    return {};
   }
   // The directory in use is the first one whose sector the FAT does not give as free; a stale
   // copy lies in free sectors.
   const auto inUse = std::find_if(
       shaped.rootEntries.begin(), shaped.rootEntries.end(), [&fat](std::int32_t sector) {
-        return fat.entries[static_cast<std::size_t>(sector)] != cf::kFreeSector;
+        return static_cast<std::size_t>(sector) < fat.entries.size() &&
+               fat.entries[static_cast<std::size_t>(sector)] != cf::kFreeSector;
       });
-  if (inUse != shaped.rootEntries.end() &&
-      !DirectoryChainsFit(file, fat.entries, *inUse, sectorCount)) {
-    return std::nullopt;
+  if (fat.entries.size() < sectorCount ||
+      (inUse != shaped.rootEntries.end() &&
+       !DirectoryChainsFit(file, fat.entries, *inUse, sectorCount))) {
+    fat.entries.clear();
   }
   return fat;
 }

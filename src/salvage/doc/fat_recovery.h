@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -11,8 +10,10 @@ namespace wexolt {
 
 // A FAT found by the shape of its sectors, for a file whose header no longer names it.
 struct RecoveredFat {
-  // Where its sectors lie, in FAT order.
+  // Where its sectors lie, in FAT order; empty unless the FAT they form marks exactly them.
   std::vector<std::int32_t> sectors;
+  // That FAT; empty unless it also describes every sector of the file, and the chains of the
+  // streams of the directory found in the file are as long as their sizes say.
   std::vector<std::int32_t> entries;
 };
 
@@ -30,10 +31,8 @@ bool MarksExactlyItsSectors(std::span<const std::int32_t> entries,
                             std::span<const std::int32_t> sectors, std::uint64_t sectorCount);
 
 // The FAT made of the file's FAT-shaped sectors, in ascending order: a sector that the FAT formed
-// so far, or the sector itself, does not mark as a FAT sector is passed over. Given only when the
-// result marks exactly its own sectors, describes every sector of the file, and the chains of the
-// streams of the directory found in the file are as long as their sizes say. The file is read in
+// so far, or the sector itself, does not mark as a FAT sector is passed over. The file is read in
 // 64 KiB windows; what is kept is one number per candidate sector.
-std::optional<RecoveredFat> RecoverFat(platform::File& file, std::uint64_t fileLength);
+RecoveredFat RecoverFat(platform::File& file, std::uint64_t fileLength);
 
 }  // namespace wexolt
