@@ -24,6 +24,12 @@ namespace cf = compound_file;
 
 using SectorValues = std::array<std::int32_t, cf::kEntriesPerSector>;
 
+// Whether a value can be a FAT entry of a file of sectorCount sectors.
+bool IsSectorOrMark(std::int32_t value, std::uint64_t sectorCount) {
+  return value >= 0 ? static_cast<std::uint64_t>(value) < sectorCount
+                    : value <= cf::kFreeSector && value >= cf::kDifatSectorMark;
+}
+
 SectorValues ValuesOf(const std::uint8_t* bytes) {
   SectorValues values{};
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -56,7 +62,9 @@ ShapedSectors FindShapedSectors(platform::File& file, std::uint64_t fileLength,
          at += cf::kSectorSize) {
       const auto sector = static_cast<std::int32_t>((offset + at) / cf::kSectorSize - 1);
       const std::uint8_t* bytes = window.data() + at;
-      if (IsFatShaped(ValuesOf(bytes), sectorCount)) {
+      // Most sectors fail on their first value; only those that pass are decoded whole.
+      if (IsSectorOrMark(platform::LoadLe32Signed(bytes), sectorCount) &&
+          IsFatShaped(ValuesOf(bytes), sectorCount)) {
         found.fatShaped.push_back(sector);
       } else if (IsRootEntryAt(bytes)) {
         found.rootEntries.push_back(sector);
@@ -147,8 +155,7 @@ bool IsFatShaped(std::span<const std::int32_t> values, std::uint64_t sectorCount
   bool allZero = true;
   bool allFree = true;
   for (const std::int32_t value : values) {
-    const bool sector = value >= 0 && static_cast<std::uint64_t>(value) < sectorCount;
-    if (!sector && (value > cf::kFreeSector || value < cf::kDifatSectorMark)) {
+    if (!IsSectorOrMark(value, sectorCount)) {
       return false;
     }
     allZero = allZero && value == 0;

@@ -84,6 +84,20 @@ class RepairRoutineTest : public testing::Test {
 
   std::string InputPath() const { return inputs_ / "input.doc"; }
 
+  // Repairs the input, as a fresh engine would, through a word processor that refuses the input
+  // itself and takes the rebuilt file: what the independent reader made of that file; nothing
+  // when none was handed over.
+  std::optional<IndependentReading> RebuiltThroughRefusingWord(const std::string& input) {
+    std::optional<IndependentReading> rebuilt;
+    test_support::RecordingWord word(RefusingTheInput(input, rebuilt));
+    CDocRepair engine(SystemWordProcessor());
+    test_support::WriteFileBytes(InputPath(), input);
+    EXPECT_TRUE(engine.RepairCompoundFile(InputPath(), &progress_, &status_,
+                                          output_.Path() + "/"));
+    platform::RemoveFile(output_ / "input.doc");
+    return rebuilt;
+  }
+
   // The rebuilds the engine's scratch budget paid for: each costs its overhead, far more than the
   // stream copies of a small input.
   std::uint64_t RebuildsCharged() const {
@@ -346,13 +360,7 @@ TEST_F(RepairRoutineTest, StreamsOfAFileWhoseFatStartsAtSectorZeroAreRebuiltAsTh
     }
 
     // The word processor refuses the input itself and takes the rebuilt file.
-    std::optional<IndependentReading> rebuilt;
-    test_support::RecordingWord word(RefusingTheInput(input, rebuilt));
-    CDocRepair engine(SystemWordProcessor());
-    test_support::WriteFileBytes(InputPath(), input);
-    EXPECT_TRUE(engine.RepairCompoundFile(InputPath(), &progress_, &status_,
-                                          output_.Path() + "/"));
-
+    const std::optional<IndependentReading> rebuilt = RebuiltThroughRefusingWord(input);
     ASSERT_TRUE(rebuilt.has_value());
     ASSERT_TRUE(rebuilt->opened) << rebuilt->diagnostics;
     for (std::size_t i = 0; i < streams.size(); ++i) {
@@ -360,7 +368,6 @@ TEST_F(RepairRoutineTest, StreamsOfAFileWhoseFatStartsAtSectorZeroAreRebuiltAsTh
       ASSERT_NE(rebuilt->Find(streams[i].first), nullptr);
       EXPECT_TRUE(rebuilt->Find(streams[i].first)->bytes == originals[i]);
     }
-    platform::RemoveFile(output_ / "input.doc");
   }
 }
 
@@ -400,13 +407,7 @@ TEST_F(RepairRoutineTest, OfficeDocumentsWithoutTheirHeaderOrFatGiveBackTheirStr
       ASSERT_GT(input.size(), 64u * 1024);
       damage.damage(input);
 
-      std::optional<IndependentReading> rebuilt;
-      test_support::RecordingWord word(RefusingTheInput(input, rebuilt));
-      CDocRepair engine(SystemWordProcessor());
-      test_support::WriteFileBytes(InputPath(), input);
-      EXPECT_TRUE(engine.RepairCompoundFile(InputPath(), &progress_, &status_,
-                                            output_.Path() + "/"));
-
+      const std::optional<IndependentReading> rebuilt = RebuiltThroughRefusingWord(input);
       ASSERT_TRUE(rebuilt.has_value());
       ASSERT_TRUE(rebuilt->opened) << rebuilt->diagnostics;
       ASSERT_NE(rebuilt->Find("WordDocument"), nullptr);
@@ -416,7 +417,6 @@ TEST_F(RepairRoutineTest, OfficeDocumentsWithoutTheirHeaderOrFatGiveBackTheirStr
       const std::string& table = original.Find("1Table")->bytes;
       ASSERT_NE(rebuilt->Find("1Table"), nullptr);
       EXPECT_TRUE(rebuilt->Find("1Table")->bytes.substr(0, table.size()) == table);
-      platform::RemoveFile(output_ / "input.doc");
     }
   }
 }
