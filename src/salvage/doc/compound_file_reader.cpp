@@ -1,5 +1,6 @@
 // The binary engine's own compound-file reader: it takes the FAT from wherever the header and the
-// DIFAT point and copies sector chains out into scratch files, whole sectors only.
+// DIFAT point, or finds it by the shape of its sectors when they no longer do, and copies sector
+// chains out into scratch files, whole sectors or up to a stream's size.
 
 #include <algorithm>
 #include <array>
@@ -33,7 +34,7 @@ using SectorValues = std::array<std::int32_t, kEntriesPerSector>;
 constexpr SectorValues kZeroSector{};
 
 // The entries of a FAT sector that cannot be read. Read as free, each ends a walk there, and the
-// rest of the file follows the sector that led to it.
+// sectors after the one that led to it are taken on as contiguous.
 constexpr SectorValues kUnknownFatSector = [] {
   SectorValues values{};
   values.fill(compound_file::kFreeSector);
@@ -355,7 +356,7 @@ std::string CDocRepair::ExtractMiniStream(std::int32_t rootStart, std::int32_t m
     if (next == compound_file::kEndOfChain) {
       break;
     }
-    // A broken link goes on with the next sector, as the rest of the file follows a broken chain.
+    // A broken link goes on with the next sector not reserved, as a broken chain of the file does.
     if (next >= 0) {
       current = next;
     } else {

@@ -52,7 +52,9 @@ class CDocRepair {
   CDocRepair(const CDocRepair&) = delete;
   CDocRepair& operator=(const CDocRepair&) = delete;
 
-  // Compound-file reader.
+  // Compound-file reader. LoadFat takes the FAT the header names; when that FAT does not describe
+  // the file and mark its own sectors, it looks for the FAT by the shape of its sectors. It
+  // reserves the FAT, DIFAT, directory and mini-FAT sectors it knows of.
   bool LoadFat();
   std::int32_t ReadDifatEntries(const std::int32_t* values, std::uint32_t byteCount,
                                 std::vector<std::int32_t>* list);
