@@ -907,7 +907,8 @@ TEST_F(WordServerTest, DamagedLargeOfficeDocumentsSaveNoTextTheOriginalLacks) {
       {"fat", ZeroFatSectors, true},
       {"directory", ZeroDirectorySectors, false},
   };
-  const std::vector<std::string> fixtures = {"large_letters_8bit.doc", "large_letters_utf16.doc"};
+  const std::vector<std::string> fixtures = {"large_letters_8bit.doc", "large_letters_utf16.doc",
+                                             "large_letters_picture.doc"};
   std::vector<std::string> arguments = {WEXOLT_REPAIR_HARNESS, runs / "run"};
   for (const std::string& fixture : fixtures) {
     const std::string bytes = ReadFileBytes(std::string(WEXOLT_TEST_FIXTURES_DIR) + "/" + fixture);

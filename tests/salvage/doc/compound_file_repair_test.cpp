@@ -386,7 +386,8 @@ void ZeroListedFatSectors(std::string& bytes) {
 }
 
 // Office-written documents above 64 KiB, one with its text stored 8-bit, keep a FAT sector (128)
-// among the sectors of "WordDocument". Without the header the FAT is found by its sectors' shape;
+// among the sectors of "WordDocument"; in the one with a picture, "WordDocument" starts past the
+// sectors the first FAT sector describes. Without the header the FAT is found by its sectors' shape;
 // without the FAT the streams are taken as contiguous over every sector but the FAT sectors the
 // header lists. Either way the rebuilt streams are the originals.
 TEST_F(RepairRoutineTest, OfficeDocumentsWithoutTheirHeaderOrFatGiveBackTheirStreams) {
@@ -397,7 +398,8 @@ TEST_F(RepairRoutineTest, OfficeDocumentsWithoutTheirHeaderOrFatGiveBackTheirStr
       {"first 512 bytes zeroed", [](std::string& bytes) { std::fill_n(bytes.begin(), 512, '\0'); }},
       {"every FAT sector zeroed", ZeroListedFatSectors},
   };
-  for (const char* fixture : {"large_letters_8bit.doc", "large_letters_utf16.doc"}) {
+  for (const char* fixture :
+       {"large_letters_8bit.doc", "large_letters_utf16.doc", "large_letters_picture.doc"}) {
     const std::string fixturePath = std::string(WEXOLT_TEST_FIXTURES_DIR) + "/" + fixture;
     const IndependentReading original = test_support::ReadWithIndependentReader(fixturePath);
     ASSERT_TRUE(original.opened) << original.diagnostics;
