@@ -190,11 +190,20 @@ bool CDocRepair::LoadFat() {
       MarksExactlyItsSectors(fatEntries, std::span(fatSectors.data(), loaded), sectorsAfterHeader);
   if (!headerDescribesFat) {
     RecoveredFat recovered = RecoverFat(sourceFile, fileLength);
+    if (!recovered.entries.empty()) {
+      // The FAT found says itself where its FAT and DIFAT sectors are; what the header listed
+      // instead is no longer kept out of the streams.
+      fatEntries = std::move(recovered.entries);
+      reservedSectors.Reset(static_cast<std::size_t>(sectorsAfterHeader));
+      for (std::size_t sector = 0; sector < sectorsAfterHeader; ++sector) {
+        if (fatEntries[sector] == compound_file::kFatSectorMark ||
+            fatEntries[sector] == compound_file::kDifatSectorMark) {
+          reservedSectors.Reserve(static_cast<std::int64_t>(sector));
+        }
+      }
+    }
     for (const std::int32_t sector : recovered.sectors) {
       reservedSectors.Reserve(sector);
-    }
-    if (!recovered.entries.empty()) {
-      fatEntries = std::move(recovered.entries);
     }
   }
   fatSectors.clear();

@@ -178,5 +178,40 @@ TEST(RecoverFat, FindsTheFatSectorsInOrderAndBelievesOnlyAFatThatFitsTheFile) {
   }
 }
 
+// The header is there, but its DIFAT no longer leads to the FAT: the engine finds it all the same.
+TEST(RecoverFat, TakesOverFromADifatThatLeadsNowhere) {
+  const Layout layout = {"office layout", {0, 128, 256}, {}, Layout::Flaw::kNone, true, true};
+  const struct {
+    const char* name;
+    std::vector<std::int32_t> listed;
+  } difats[] = {
+      {"FAT sectors past the end of the file", {5000, 5001, 5002}},
+      {"stream sectors", {10, 11, 12}},
+      {"only the first FAT sector", {0}},
+  };
+  test_support::PrivateTempScope temp;
+  test_support::ScratchFolder inputs;
+  for (const auto& difat : difats) {
+    SCOPED_TRACE(difat.name);
+    Made made = MakeFile(layout);
+    for (std::uint32_t i = 0; i < difat.listed.size(); ++i) {
+      made.file.SetHeaderDifat(i, difat.listed[i]);
+    }
+    const std::string path = inputs / "input.doc";
+    test_support::WriteFileBytes(path, made.file.Bytes());
+
+    CDocRepair engine;
+    ASSERT_TRUE(engine.sourceFile.Open(path, platform::OpenMode::kRead));
+    engine.fileLength = made.file.Length();
+    ASSERT_TRUE(engine.LoadFat());
+    EXPECT_EQ(engine.fatEntries, made.fat);
+    // Only the FAT's own sectors are kept out of guessed runs, not what the header listed.
+    for (std::int32_t sector = 0; sector < kSectors; ++sector) {
+      const bool fatSector = sector == 0 || sector == 128 || sector == 256;
+      EXPECT_EQ(engine.reservedSectors.Contains(sector), fatSector) << sector;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace wexolt
