@@ -1,13 +1,16 @@
 // The binary engine's own compound-file reader: it takes the FAT from wherever the header and the
-// DIFAT point and copies sector chains out into scratch files, whole sectors only.
+// DIFAT point, or finds it by the shape of its sectors when they no longer do, and copies sector
+// chains out into scratch files, whole sectors or up to a stream's size.
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file.h"
@@ -15,6 +18,7 @@
 #include "platform/compound_storage/compound_file_layout.h"
 #include "platform/stream_window.h"
 #include "salvage/doc/doc_repair.h"
+#include "salvage/doc/fat_recovery.h"
 
 namespace wexolt {
 
@@ -30,7 +34,7 @@ using SectorValues = std::array<std::int32_t, kEntriesPerSector>;
 constexpr SectorValues kZeroSector{};
 
 // The entries of a FAT sector that cannot be read. Read as free, each ends a walk there, and the
-// rest of the file follows the sector that led to it.
+// sectors after the one that led to it are taken on as contiguous.
 constexpr SectorValues kUnknownFatSector = [] {
   SectorValues values{};
   values.fill(compound_file::kFreeSector);
@@ -132,6 +136,7 @@ bool CDocRepair::LoadFat() {
   ReadDifatEntries(headerDifat.data(), compound_file::kHeaderDifatBytes, &fatSectors);
 
   const std::size_t sectorCount = SectorCount(fileLength);
+  reservedSectors.Reset(static_cast<std::size_t>(SectorsAfterHeader(fileLength)));
   SectorSet difatSectorsMet(fileLength);
   std::int32_t difatSector =
       platform::LoadLe32Signed(headerBytes.data() + compound_file::kFirstDifatSectorOffset);
@@ -142,6 +147,7 @@ bool CDocRepair::LoadFat() {
     if (offset >= fileLength || !difatSectorsMet.Insert(difatSector)) {
       break;
     }
+    reservedSectors.Reserve(difatSector);
     const SectorValues values = ReadSectorValues(sourceFile, offset);
     difatSector = ReadDifatEntries(values.data(), kSectorSize, &fatSectors);
   }
@@ -157,7 +163,14 @@ bool CDocRepair::LoadFat() {
     if (fatSector >= 0 && SectorOffset(fatSector) < fileLength) {
       values = ReadSectorValues(sourceFile, SectorOffset(fatSector));
     }
-    // A wiped header names sector 0 as well, whatever it holds; a FAT sector there marks itself.
+    // Even a wiped FAT sector keeps its place out of every stream; but a wiped header names
+    // sector 0 as well, whatever it holds, so that one counts only when it looks like either.
+    const bool named = fatSector != 0 || values[0] == compound_file::kFatSectorMark ||
+                       values == kZeroSector;
+    if (named) {
+      reservedSectors.Reserve(fatSector);
+    }
+    // A FAT sector at sector 0 marks itself.
     if (fatSector == 0 && values[0] != compound_file::kFatSectorMark) {
       values = kUnknownFatSector;
     }
@@ -169,8 +182,51 @@ bool CDocRepair::LoadFat() {
     // sectors they belong to.
     AppendFatEntries(values.data(), kSectorSize, &fatEntries);
   }
+  // A FAT the header lost, in part or whole, may still be found by the shape of its sectors.
+  const std::size_t loaded = std::min(fatSectors.size(), fatEntries.size() / kEntriesPerSector);
+  const std::uint64_t sectorsAfterHeader = SectorsAfterHeader(fileLength);
+  const bool headerDescribesFat =
+      fatEntries.size() >= sectorsAfterHeader &&
+      MarksExactlyItsSectors(fatEntries, std::span(fatSectors.data(), loaded), sectorsAfterHeader);
+  if (!headerDescribesFat) {
+    RecoveredFat recovered = RecoverFat(sourceFile, fileLength);
+    if (!recovered.entries.empty()) {
+      // The FAT found says itself where its FAT and DIFAT sectors are; what the header listed
+      // instead is no longer kept out of the streams.
+      fatEntries = std::move(recovered.entries);
+      reservedSectors.Reset(static_cast<std::size_t>(sectorsAfterHeader));
+      for (std::size_t sector = 0; sector < sectorsAfterHeader; ++sector) {
+        if (fatEntries[sector] == compound_file::kFatSectorMark ||
+            fatEntries[sector] == compound_file::kDifatSectorMark) {
+          reservedSectors.Reserve(static_cast<std::int64_t>(sector));
+        }
+      }
+    }
+    for (const std::int32_t sector : recovered.sectors) {
+      reservedSectors.Reserve(sector);
+    }
+  }
   fatSectors.clear();
+  // The directory and the mini FAT the header names; sector 0 there means none.
+  for (const std::size_t field :
+       {compound_file::kFirstDirectorySectorOffset, compound_file::kFirstMiniFatSectorOffset}) {
+    const std::int32_t start = platform::LoadLe32Signed(headerBytes.data() + field);
+    if (start > 0) {
+      ReserveChain(start);
+    }
+  }
   return true;
+}
+
+void CDocRepair::ReserveChain(std::int32_t startSector) {
+  // A reserved sector ends the walk, which closes any loop.
+  for (std::int32_t sector = startSector;
+       sector >= 0 && static_cast<std::size_t>(sector) < fatEntries.size() &&
+       !reservedSectors.Contains(sector);
+       sector = fatEntries[static_cast<std::size_t>(sector)]) {
+    reservedSectors.Reserve(sector);
+  }
+  reservedSectors.Reserve(startSector);
 }
 
 std::string CDocRepair::ExtractChain(std::int32_t startSector, std::uint64_t maxBytes) {
@@ -245,7 +301,8 @@ std::string CDocRepair::ExtractChain(std::int32_t startSector, std::uint64_t max
     chainSectors_[index] = false;
   }
 
-  // A chain that did not end on its end mark is broken: everything after it may still belong to it.
+  // A chain that did not end on its end mark is broken: the sectors after it are taken as the
+  // rest of the stream, passing over those known to hold something else.
   const bool endedOnMark = lastFatValue == compound_file::kEndOfChain;
   if (complete && lastWritten && !endedOnMark) {
     std::vector<std::uint8_t> window(platform::kStreamWindow);
@@ -253,7 +310,21 @@ std::string CDocRepair::ExtractChain(std::int32_t startSector, std::uint64_t max
       const auto piece = static_cast<std::size_t>(
           std::min<std::uint64_t>(platform::kStreamWindow, fileLength - offset));
       sourceFile.ReadAt(offset, window.data(), piece);
-      if (!write(window.data(), piece)) {
+      // Writes the sectors of the window from runStart up to at, as one run.
+      std::size_t runStart = 0;
+      bool going = true;
+      const auto writeRun = [&](std::size_t at) {
+        going = going && (runStart == at || write(window.data() + runStart, at - runStart));
+      };
+      for (std::size_t at = 0; going && at < piece; at += kSectorSize) {
+        const auto place = static_cast<std::int64_t>((offset + at) / kSectorSize - 1);
+        if (reservedSectors.Contains(place)) {
+          writeRun(at);
+          runStart = std::min<std::size_t>(at + kSectorSize, piece);
+        }
+      }
+      writeRun(piece);
+      if (!going) {
         break;
       }
       offset += piece;
@@ -294,8 +365,14 @@ std::string CDocRepair::ExtractMiniStream(std::int32_t rootStart, std::int32_t m
     if (next == compound_file::kEndOfChain) {
       break;
     }
-    // A broken link goes on with the next sector, as the rest of the file follows a broken chain.
-    current = next >= 0 ? next : current + 1;
+    // A broken link goes on with the next sector not reserved, as a broken chain of the file does.
+    if (next >= 0) {
+      current = next;
+    } else {
+      do {
+        ++current;
+      } while (reservedSectors.Contains(current));
+    }
   }
   if (bytes.empty()) {
     return {};

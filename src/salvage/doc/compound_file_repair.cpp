@@ -112,6 +112,10 @@ bool CDocRepair::RepairCompoundFile(std::string_view sourcePathValue,
       return false;
     }
     const auto blockOffset = static_cast<std::uint64_t>(offset);
+    // The block's own sector is no stream's.
+    const std::array<std::int32_t, 1> blockSector = {
+        static_cast<std::int32_t>(blockOffset / kSectorSize) - 1};
+    const ReservedSectors::Scope directory(reservedSectors, blockSector);
     return !RebuildFromStarts(blocks.StartsAt(blockOffset), [&] {
       std::vector<std::uint8_t> block(kDirectoryBlockSize, 0);
       sourceFile.ReadAt(blockOffset, block.data(), block.size());

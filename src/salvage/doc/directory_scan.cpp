@@ -68,24 +68,29 @@ StreamStarts FindStreamStarts(std::span<const std::uint8_t> block) {
   return starts;
 }
 
-MiniStreams FindMiniStreams(std::span<const std::uint8_t> block, const StreamStarts& starts) {
-  MiniStreams mini;
+BlockStreams FindBlockStreams(std::span<const std::uint8_t> block, const StreamStarts& starts) {
+  BlockStreams streams;
   std::array<bool, kSlotCount> taken{};
   for (std::size_t offset = 0; offset + kDirectoryEntrySize <= block.size();
        offset += kDirectoryEntrySize) {
     const std::uint8_t* entry = block.data() + offset;
-    const bool root = entry[compound_file::kEntryTypeOffset] == compound_file::kRootEntryType;
-    if (mini.rootStart < 0 && root) {
-      mini.rootStart = StartOf(entry);
+    const std::uint8_t type = entry[compound_file::kEntryTypeOffset];
+    const std::uint32_t size = platform::LoadLe32(entry + compound_file::kEntrySizeOffset);
+    const bool root = type == compound_file::kRootEntryType;
+    if (streams.rootStart < 0 && root) {
+      streams.rootStart = StartOf(entry);
+    }
+    if (root || (type == compound_file::kStreamEntryType &&
+                 size >= compound_file::kMiniStreamCutoff)) {
+      streams.sectorStarts.push_back(StartOf(entry));
     }
     const std::size_t slot = SlotOf(entry);
     if (slot < kSlotCount && !taken[slot] && StartOf(entry) == starts[slot]) {
       taken[slot] = true;
-      const std::uint32_t size = platform::LoadLe32(entry + compound_file::kEntrySizeOffset);
-      mini.sizes[slot] = size < compound_file::kMiniStreamCutoff ? size : 0;
+      streams.sizes[slot] = size;
     }
   }
-  return mini;
+  return streams;
 }
 
 DirectoryBlockWindow::DirectoryBlockWindow(platform::File& file)

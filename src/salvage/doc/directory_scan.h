@@ -23,11 +23,12 @@ inline constexpr std::array<std::string_view, kSlotCount> kStreamNames = {"Data"
 // (up to its first NUL, when its length field is below 64), type and start count.
 StreamStarts FindStreamStarts(std::span<const std::uint8_t> block);
 
-// Where the streams stored in the mini stream of a block lie: the start sector of the block's
-// first root entry (the mini stream), and per slot the size of the entry that gave its start
-// when that size is below the mini-stream cut-off (0 otherwise). Such a start counts 64-byte
-// sectors of the mini stream, not sectors of the file.
-MiniStreams FindMiniStreams(std::span<const std::uint8_t> block, const StreamStarts& starts);
+// What the block declares of its streams: the start sector of its first root entry (the mini
+// stream), per slot the size of the entry that gave its start, and the starts of its root entries
+// and of its streams too large for the mini stream. A stream below the mini-stream cut-off is
+// stored in the mini stream: its start counts 64-byte sectors of the mini stream, not sectors of
+// the file.
+BlockStreams FindBlockStreams(std::span<const std::uint8_t> block, const StreamStarts& starts);
 
 // The stream starts of directory blocks at increasing offsets of one file, each exactly what
 // FindStreamStarts gives for the block read there, with every entry of the file read and judged

@@ -11,6 +11,7 @@
 
 #include "platform/file.h"
 #include "platform/automation/report_windows.h"
+#include "salvage/doc/reserved_sectors.h"
 #include "salvage/word_processor.h"
 
 namespace wexolt {
@@ -28,10 +29,14 @@ inline constexpr char kScratchCutText[] = "Output limit reached: rebuilt documen
 // "WordDocument"); -1 for a stream that is not copied.
 using StreamStarts = std::array<std::int32_t, 4>;
 
-// The streams of a directory block that live in its mini stream (see FindMiniStreams).
-struct MiniStreams {
+// What a directory block declares of its streams besides their starts (see FindBlockStreams).
+struct BlockStreams {
+  // The start of the block's first root entry: the mini stream.
   std::int32_t rootStart = -1;
+  // Per slot, the size of the entry that gave the slot's start; 0 when none did.
   std::array<std::uint32_t, 4> sizes{};
+  // The starts of the block's root entry and of its streams stored in sectors of the file.
+  std::vector<std::int32_t> sectorStarts;
 };
 
 // The binary engine: one object per binary input file, made by the per-file driver on the
@@ -47,22 +52,26 @@ class CDocRepair {
   CDocRepair(const CDocRepair&) = delete;
   CDocRepair& operator=(const CDocRepair&) = delete;
 
-  // Compound-file reader.
+  // Compound-file reader. LoadFat takes the FAT the header names; when that FAT does not describe
+  // the file and mark its own sectors, it looks for the FAT by the shape of its sectors. It
+  // reserves the FAT, DIFAT, directory and mini-FAT sectors it knows of.
   bool LoadFat();
   std::int32_t ReadDifatEntries(const std::int32_t* values, std::uint32_t byteCount,
                                 std::vector<std::int32_t>* list);
   void AppendFatEntries(const std::int32_t* values, std::uint32_t byteCount,
                         std::vector<std::int32_t>* fat);
   void SetErrorText(std::string_view text);
-  // Copies the chain into a new scratch file, at most maxBytes of it. A copy never grows longer
-  // than the input (the rest of the file after a broken chain is cut there), nor past the
-  // scratch budget.
+  // Reserves the sectors of the chain from startSector, as far as the FAT leads.
+  void ReserveChain(std::int32_t startSector);
+  // Copies the chain into a new scratch file, at most maxBytes of it (a stream's size, when it is
+  // known). A broken chain goes on with the sectors after it, passing over the reserved ones.
+  // A copy never grows longer than the input, nor past the scratch budget.
   std::string ExtractChain(std::int32_t startSector,
                            std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
   // Copies size bytes of the mini stream, from 64-byte sector miniStart on, into a new scratch
   // file; the mini stream is the chain from rootStart. Without a mini FAT to follow, the stream is
   // taken as one run of the mini stream, and a broken chain of the mini stream goes on with the
-  // next sector of the file. "" when nothing of it lies in the file.
+  // next sector of the file that is not reserved. "" when nothing of it lies in the file.
   std::string ExtractMiniStream(std::int32_t rootStart, std::int32_t miniStart,
                                 std::uint32_t size);
 
@@ -114,6 +123,8 @@ class CDocRepair {
   // FAT sector numbers, used only while LoadFat runs.
   std::vector<std::int32_t> fatSectors;
   std::vector<std::int32_t> fatEntries;
+  // Sectors no stream's copy takes when its chain is guessed; filled by LoadFat.
+  ReservedSectors reservedSectors;
   std::uint64_t fileLength = 0;
   // The bytes of the input the disk really holds, holes left out; the scratch budget goes by
   // these, or by the length where it is smaller.

@@ -61,16 +61,21 @@ bool CDocRepair::RebuildFromStarts(
   }
 
   // A small stream lies in the mini stream; read from the file's sector of the same number it
-  // would be some other stream's bytes.
-  const MiniStreams mini = FindMiniStreams(readBlock(), starts);
+  // would be some other stream's bytes. A stream whose chain breaks goes on over sectors that no
+  // other stream of the block starts at, up to its size.
+  const BlockStreams streams = FindBlockStreams(readBlock(), starts);
+  const ReservedSectors::Scope otherStarts(reservedSectors, streams.sectorStarts);
   std::array<std::string, kSlotCount> paths;
   for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
     if (starts[slot] < 0) {
       continue;
     }
-    paths[slot] = mini.sizes[slot] > 0
-                      ? ExtractMiniStream(mini.rootStart, starts[slot], mini.sizes[slot])
-                      : ExtractChain(starts[slot]);
+    const std::uint32_t size = streams.sizes[slot];
+    if (size > 0 && size < compound_file::kMiniStreamCutoff) {
+      paths[slot] = ExtractMiniStream(streams.rootStart, starts[slot], size);
+    } else {
+      paths[slot] = size > 0 ? ExtractChain(starts[slot], size) : ExtractChain(starts[slot]);
+    }
   }
   const std::string rebuilt = RebuildDoc(paths[kTable1Slot], paths[kWordDocumentSlot],
                                          paths[kDataSlot], paths[kTable0Slot]);

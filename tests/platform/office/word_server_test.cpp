@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -963,6 +965,122 @@ TEST(WordServerHarness, DamagedOfficeMadeDocumentsGiveTheirOwnTextOrNoSavedDocum
       EXPECT_TRUE(BinaryDocumentHolds(saved, word)) << word;
     }
   }
+}
+
+// The int32 at a byte offset of the file's bytes.
+std::int32_t Int32At(const std::string& bytes, std::size_t offset) {
+  std::int32_t value = 0;
+  std::memcpy(&value, bytes.data() + offset, 4);
+  return value;
+}
+
+// Every sector of the directory chain the header names, zeroed; the FAT is the header's own array
+// (the fixtures need no DIFAT sector).
+void ZeroDirectorySectors(std::string& bytes) {
+  const auto sectorOffset = [](std::int32_t sector) {
+    return (static_cast<std::size_t>(sector) + 1) * 512;
+  };
+  const auto next = [&bytes, &sectorOffset](std::int32_t sector) {
+    const std::int32_t fatSector = Int32At(bytes, 76 + 4 * static_cast<std::size_t>(sector / 128));
+    return Int32At(bytes, sectorOffset(fatSector) + 4 * static_cast<std::size_t>(sector % 128));
+  };
+  std::set<std::int32_t> zeroed;
+  for (std::int32_t sector = Int32At(bytes, 48);
+       sector >= 0 && sectorOffset(sector) < bytes.size() && zeroed.insert(sector).second;) {
+    const std::int32_t following = next(sector);
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(sectorOffset(sector)), 512, '\0');
+    sector = following;
+  }
+}
+
+// The first piece of 64 characters of the text that the original's text does not hold; empty
+// when there is none. Characters are UTF-8 sequences.
+std::string FirstForeignPiece(const std::string& text, const std::string& original) {
+  constexpr std::size_t kPiece = 64;
+  const auto starts = [](const std::string& bytes) {
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) {
+        at.push_back(i);
+      }
+    }
+    at.push_back(bytes.size());
+    return at;
+  };
+  const auto pieces = [&starts](const std::string& bytes) {
+    const std::vector<std::size_t> at = starts(bytes);
+    std::vector<std::string_view> all;
+    for (std::size_t i = 0; i + kPiece < at.size(); ++i) {
+      all.push_back(std::string_view(bytes).substr(at[i], at[i + kPiece] - at[i]));
+    }
+    return all;
+  };
+  const std::vector<std::string_view> originalPieces = pieces(original);
+  const std::set<std::string_view> held(originalPieces.begin(), originalPieces.end());
+  for (const std::string_view piece : pieces(text)) {
+    if (held.count(piece) == 0) {
+      return std::string(piece);
+    }
+  }
+  return {};
+}
+
+// Office-written documents above 64 KiB, with a FAT sector among the sectors of "WordDocument",
+// damaged three ways: each document the word processor saves as the repaired one holds only text
+// of the original.
+TEST_F(WordServerTest, DamagedLargeOfficeDocumentsSaveNoTextTheOriginalLacks) {
+  test_support::PrivateTempScope temp;
+  ScratchFolder inputs;
+  ScratchFolder runs;
+  ScratchFolder streams;
+  const struct {
+    const char* name;
+    void (*damage)(std::string&);
+    bool saved;  // whether a repaired document must be saved
+  } damages[] = {
+      {"header", [](std::string& bytes) { std::fill_n(bytes.begin(), 512, '\0'); }, true},
+      {"fat", ZeroFatSectors, true},
+      {"directory", ZeroDirectorySectors, false},
+  };
+  const std::vector<std::string> fixtures = {"large_letters_8bit.doc", "large_letters_utf16.doc",
+                                             "large_letters_picture.doc"};
+  std::vector<std::string> arguments = {WEXOLT_REPAIR_HARNESS, runs / "run"};
+  for (const std::string& fixture : fixtures) {
+    const std::string bytes = ReadFileBytes(std::string(WEXOLT_TEST_FIXTURES_DIR) + "/" + fixture);
+    ASSERT_GT(bytes.size(), 64u * 1024) << fixture;
+    for (const auto& damage : damages) {
+      std::string damaged = bytes;
+      damage.damage(damaged);
+      ASSERT_NE(damaged, bytes);
+      WriteFileBytes(inputs / (std::string(damage.name) + "_" + fixture), damaged);
+      arguments.push_back(inputs / (std::string(damage.name) + "_" + fixture));
+    }
+  }
+  const int exitCode = test_support::RunChildProcess(arguments, streams / "out", streams / "err");
+  ASSERT_EQ(exitCode, 0) << ReadFileBytes(streams / "err");
+
+  CWordApplication word = StartWord();
+  CWordDocuments documents = word.GetDocuments();
+  const auto textOf = [&documents](const std::string& path) {
+    CWordDocument document = documents.Open(OpenAndRepairArguments(path));
+    const std::string text = document.GetContent().GetText();
+    document.Close(OmittedArguments<3>());
+    return text;
+  };
+  for (const std::string& fixture : fixtures) {
+    const std::string original = textOf(std::string(WEXOLT_TEST_FIXTURES_DIR) + "/" + fixture);
+    ASSERT_GT(original.size(), 20000u) << fixture;
+    for (const auto& damage : damages) {
+      const std::string name = std::string(damage.name) + "_" + fixture;
+      SCOPED_TRACE(name);
+      const std::string saved = runs / ("run/" + name + "/" + name);
+      EXPECT_EQ(platform::PathExists(saved), damage.saved);
+      if (platform::PathExists(saved)) {
+        EXPECT_EQ(FirstForeignPiece(textOf(saved), original), "");
+      }
+    }
+  }
+  QuitWord(word);
 }
 
 // The names in a folder.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -401,6 +402,63 @@ TEST_F(CompoundFileReaderTest, ExtractChainCopiesSectorsAndTheRestAfterABrokenCh
   }
 }
 
+// A broken chain, taken on as contiguous, passes over the sectors reserved for something else
+// and ends at the size the caller knows.
+TEST_F(CompoundFileReaderTest, ExtractChainRunsOnOverUnreservedSectorsUpToTheSize) {
+  const struct {
+    const char* name;
+    std::size_t length;
+    std::vector<std::pair<std::int32_t, std::int32_t>> links;  // FAT entry, value; free otherwise
+    std::vector<std::int32_t> reserved;
+    std::optional<std::uint64_t> size;
+    std::vector<std::int32_t> sectors;  // the walk, then the run after it, in order
+  } cases[] = {
+      {"the run to the end of the file", 12 * kSector + 300, {{5, 6}}, {7, 9}, {},
+       {5, 6, 8, 10, 11}},
+      {"the run to the stream's size, inside a sector", 12 * kSector + 300, {{5, 6}}, {7, 9},
+       3 * kSector + 10, {5, 6, 8, 10}},
+      {"a walk that ends on its mark has no run", 12 * kSector, {{5, 6}, {6, kEnd}}, {7},
+       10 * kSector, {5, 6}},
+      {"reserved sectors either side of a window boundary", 140000, {}, {133, 134, 200},
+       {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CompoundFileBuilder file(c.length);
+    CDocRepair engine;
+    Open(engine, file.Bytes());
+    engine.fatEntries.assign(128, kFree);
+    for (const auto& [entry, value] : c.links) {
+      engine.fatEntries[static_cast<std::size_t>(entry)] = value;
+    }
+    engine.reservedSectors.Reset((c.length - 1) / kSector);
+    for (const std::int32_t sector : c.reserved) {
+      engine.reservedSectors.Reserve(sector);
+    }
+    std::vector<std::int32_t> sectors = c.sectors;
+    if (sectors.empty()) {
+      // From sector 5 to the last one of the file, the reserved ones left out.
+      for (std::int32_t sector = 5; CompoundFileBuilder::OffsetOf(sector) < c.length; ++sector) {
+        if (std::find(c.reserved.begin(), c.reserved.end(), sector) == c.reserved.end()) {
+          sectors.push_back(sector);
+        }
+      }
+    }
+    std::string expected;
+    for (const std::int32_t sector : sectors) {
+      const std::size_t offset = CompoundFileBuilder::OffsetOf(sector);
+      // A run copies the file's own bytes; only the walk completes a cut sector.
+      expected += sector == 5 ? file.PaddedSector(sector) : file.Bytes().substr(offset, kSector);
+    }
+    if (c.size && expected.size() > *c.size) {
+      expected.resize(static_cast<std::size_t>(*c.size));
+    }
+
+    const std::string path = c.size ? engine.ExtractChain(5, *c.size) : engine.ExtractChain(5);
+    EXPECT_EQ(ReadCopy(path), expected);
+  }
+}
+
 TEST_F(CompoundFileReaderTest, ExtractChainKeepsEachCopyWithinTheInputAndTheScratchBudget) {
   const std::size_t length = 12 * kSector;  // sectors 0 to 10
   const CompoundFileBuilder file(length);
@@ -617,8 +675,14 @@ TEST_F(CompoundFileReaderTest, TruncatedFilesGiveTheSectorsStillThereAndTheRest)
         expected += sectorBytes;
         lastWritten = offset;
       }
-      if (lastWritten && !endsWithMark && *lastWritten + kSector < length) {
-        expected += bytes.substr(*lastWritten + kSector);
+      // The rest passes over the FAT and DIFAT sectors, once the DIFAT sector names them.
+      for (std::size_t offset = lastWritten ? *lastWritten + kSector : length;
+           !endsWithMark && offset < length; offset += kSector) {
+        const bool reserved = fatLoaded && (offset == CompoundFileBuilder::OffsetOf(1) ||
+                                            offset == CompoundFileBuilder::OffsetOf(2));
+        if (!reserved) {
+          expected += bytes.substr(offset, kSector);
+        }
       }
       ASSERT_FALSE(path.empty());
       EXPECT_EQ(ReadCopy(path), expected);

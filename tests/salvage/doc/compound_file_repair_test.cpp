@@ -12,6 +12,7 @@
 #include "platform/compound_storage/compound_file_layout.h"
 #include "platform/file_system.h"
 #include "platform/free_space.h"
+#include "platform/little_endian.h"
 #include "platform/path_text.h"
 #include "platform/write_budget.h"
 #include "salvage/doc/doc_repair.h"
@@ -85,6 +86,20 @@ class RepairRoutineTest : public testing::Test {
   }
 
   std::string InputPath() const { return inputs_ / "input.doc"; }
+
+  // Repairs the input, as a fresh engine would, through a word processor that refuses the input
+  // itself and takes the rebuilt file: what the independent reader made of that file; nothing
+  // when none was handed over.
+  std::optional<IndependentReading> RebuiltThroughRefusingWord(const std::string& input) {
+    std::optional<IndependentReading> rebuilt;
+    test_support::RecordingWord word(RefusingTheInput(input, rebuilt));
+    CDocRepair engine(SystemWordProcessor());
+    test_support::WriteFileBytes(InputPath(), input);
+    EXPECT_TRUE(engine.RepairCompoundFile(InputPath(), &progress_, &status_,
+                                          output_.Path() + "/"));
+    platform::RemoveFile(output_ / "input.doc");
+    return rebuilt;
+  }
 
   // The rebuilds the engine's scratch budget paid for: each costs its overhead, far more than the
   // stream copies of a small input.
@@ -379,13 +394,7 @@ TEST_F(RepairRoutineTest, StreamsOfAFileWhoseFatStartsAtSectorZeroAreRebuiltAsTh
     }
 
     // The word processor refuses the input itself and takes the rebuilt file.
-    std::optional<IndependentReading> rebuilt;
-    test_support::RecordingWord word(RefusingTheInput(input, rebuilt));
-    CDocRepair engine(SystemWordProcessor());
-    test_support::WriteFileBytes(InputPath(), input);
-    EXPECT_TRUE(engine.RepairCompoundFile(InputPath(), &progress_, &status_,
-                                          output_.Path() + "/"));
-
+    const std::optional<IndependentReading> rebuilt = RebuiltThroughRefusingWord(input);
     ASSERT_TRUE(rebuilt.has_value());
     ASSERT_TRUE(rebuilt->opened) << rebuilt->diagnostics;
     for (std::size_t i = 0; i < streams.size(); ++i) {
@@ -393,7 +402,58 @@ TEST_F(RepairRoutineTest, StreamsOfAFileWhoseFatStartsAtSectorZeroAreRebuiltAsTh
       ASSERT_NE(rebuilt->Find(streams[i].first), nullptr);
       EXPECT_TRUE(rebuilt->Find(streams[i].first)->bytes == originals[i]);
     }
-    platform::RemoveFile(output_ / "input.doc");
+  }
+}
+
+// Every FAT sector the header lists in its own array, zeroed.
+void ZeroListedFatSectors(std::string& bytes) {
+  for (std::size_t i = 0; i < compound_file::kHeaderDifatCount; ++i) {
+    const std::int32_t sector = platform::LoadLe32Signed(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()) + compound_file::kHeaderDifatOffset +
+        4 * i);
+    const std::size_t offset = CompoundFileBuilder::OffsetOf(sector);
+    if ((sector > 0 || (sector == 0 && i == 0)) && offset < bytes.size()) {
+      std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), compound_file::kSectorSize,
+                  '\0');
+    }
+  }
+}
+
+// Office-written documents above 64 KiB, one with its text stored 8-bit, keep a FAT sector (128)
+// among the sectors of "WordDocument"; in the one with a picture, "WordDocument" starts past the
+// sectors the first FAT sector describes. Without the header the FAT is found by its sectors' shape;
+// without the FAT the streams are taken as contiguous over every sector but the FAT sectors the
+// header lists. Either way the rebuilt streams are the originals.
+TEST_F(RepairRoutineTest, OfficeDocumentsWithoutTheirHeaderOrFatGiveBackTheirStreams) {
+  const struct {
+    const char* name;
+    void (*damage)(std::string&);
+  } damages[] = {
+      {"first 512 bytes zeroed", [](std::string& bytes) { std::fill_n(bytes.begin(), 512, '\0'); }},
+      {"every FAT sector zeroed", ZeroListedFatSectors},
+  };
+  for (const char* fixture :
+       {"large_letters_8bit.doc", "large_letters_utf16.doc", "large_letters_picture.doc"}) {
+    const std::string fixturePath = std::string(WEXOLT_TEST_FIXTURES_DIR) + "/" + fixture;
+    const IndependentReading original = test_support::ReadWithIndependentReader(fixturePath);
+    ASSERT_TRUE(original.opened) << original.diagnostics;
+    for (const auto& damage : damages) {
+      SCOPED_TRACE(std::string(fixture) + ", " + damage.name);
+      std::string input = test_support::ReadFileBytes(fixturePath);
+      ASSERT_GT(input.size(), 64u * 1024);
+      damage.damage(input);
+
+      const std::optional<IndependentReading> rebuilt = RebuiltThroughRefusingWord(input);
+      ASSERT_TRUE(rebuilt.has_value());
+      ASSERT_TRUE(rebuilt->opened) << rebuilt->diagnostics;
+      ASSERT_NE(rebuilt->Find("WordDocument"), nullptr);
+      EXPECT_TRUE(rebuilt->Find("WordDocument")->bytes == original.Find("WordDocument")->bytes);
+      // The table stream lies in the mini stream, shorter than the blank document's, whose own
+      // bytes follow it.
+      const std::string& table = original.Find("1Table")->bytes;
+      ASSERT_NE(rebuilt->Find("1Table"), nullptr);
+      EXPECT_TRUE(rebuilt->Find("1Table")->bytes.substr(0, table.size()) == table);
+    }
   }
 }
 

@@ -245,6 +245,32 @@ TEST_F(StreamRebuildTest, SmallStreamsAreCopiedOutOfTheMiniStream) {
   }
 }
 
+// A chain that breaks is taken on as contiguous, passing over the sectors where the block's other
+// streams, and its root entry's mini stream, start, up to the stream's declared size.
+TEST_F(StreamRebuildTest, ABrokenChainRunsOnOverWhatOtherStreamsStartAtUpToItsSize) {
+  test_support::RecordingWord word(ReadingWord(false));
+  const std::size_t block = CompoundFileBuilder::OffsetOf(20);
+  file_.SetDirectoryEntry(block, "Root Entry", kRoot, 10);
+  file_.SetDirectoryEntry(block + 128, "WordDocument", kStream, 0);
+  file_.SetDirectoryEntrySize(block + 128, 10 * 512 - 100);
+  file_.SetDirectoryEntry(block + 256, "1Table", kStream, 3);
+  file_.SetDirectoryEntrySize(block + 256, 5000);
+  // A small stream lies in the mini stream: its start is no sector of the file.
+  file_.SetDirectoryEntry(block + 384, "Data", kStream, 7);
+  file_.SetDirectoryEntrySize(block + 384, 300);
+  engine_->fatEntries[0] = -1;
+  // As the reader leaves it: one place per sector, none reserved yet.
+  engine_->reservedSectors.Reset(kSectors);
+
+  EXPECT_FALSE(Scan(static_cast<std::int64_t>(block)));
+
+  const IndependentReading rebuilt = OnlyRebuilt();
+  ASSERT_TRUE(rebuilt.opened) << rebuilt.diagnostics;
+  ASSERT_NE(rebuilt.Find("WordDocument"), nullptr);
+  EXPECT_EQ(rebuilt.Find("WordDocument")->bytes,
+            (Sectors(0, 3) + Sectors(4, 6) + Sectors(11, 1)).substr(0, 10 * 512 - 100));
+}
+
 TEST_F(StreamRebuildTest, OnlyAWordDocumentLeavesEveryOtherBlankStream) {
   file_.SetDirectoryEntry(0 + CompoundFileBuilder::OffsetOf(3), "WordDocument", kStream, 0);
 

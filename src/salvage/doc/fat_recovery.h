@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace wexolt {
+
+// A FAT found by the shape of its sectors, for a file whose header no longer names it.
+struct RecoveredFat {
+  // Where its sectors lie, in FAT order; empty unless the FAT they form marks exactly them.
+  std::vector<std::int32_t> sectors;
+  // That FAT; empty unless it also describes every sector of the file, and the chains of the
+  // streams of the directory found in the file are as long as their sizes say.
+  std::vector<std::int32_t> entries;
+};
+
+// The sectors a file of fileLength bytes holds after its header, a cut last one included.
+std::uint64_t SectorsAfterHeader(std::uint64_t fileLength);
+
+// Whether 128 values can be a FAT sector of a file of sectorCount sectors: each one a sector of
+// the file or a FAT mark (free, end of chain, FAT sector, DIFAT sector). A sector of zeros is a
+// wiped one, and one all free is far likelier filler inside a stream than a FAT sector that
+// describes only free sectors, so neither counts.
+bool IsFatShaped(std::span<const std::int32_t> values, std::uint64_t sectorCount);
+
+// Whether the FAT marks exactly the given sectors, and no others, as FAT sectors.
+bool MarksExactlyItsSectors(std::span<const std::int32_t> entries,
+                            std::span<const std::int32_t> sectors, std::uint64_t sectorCount);
+
+// The FAT made of the file's FAT-shaped sectors, in ascending order: a sector that the FAT formed
+// so far, or the sector itself, does not mark as a FAT sector is passed over. The file is read in
+// 64 KiB windows; what is kept is one number per candidate sector.
+RecoveredFat RecoverFat(platform::File& file, std::uint64_t fileLength);
+
+}  // namespace wexolt
