@@ -24,10 +24,8 @@ namespace cf = compound_file;
 
 using SectorValues = std::array<std::int32_t, cf::kEntriesPerSector>;
 
-// Whether a value can be a FAT entry of a file of sectorCount sectors.
 bool IsSectorOrMark(std::int32_t value, std::uint64_t sectorCount) {
-  return value >= 0 ? static_cast<std::uint64_t>(value) < sectorCount
-                    : value <= cf::kFreeSector && value >= cf::kDifatSectorMark;
+  return IsFatEntryOf(static_cast<std::uint32_t>(value), sectorCount);
 }
 
 SectorValues ValuesOf(const std::uint8_t* bytes) {
@@ -145,11 +143,6 @@ bool DirectoryChainsFit(platform::File& file, std::span<const std::int32_t> entr
 }
 
 }  // namespace
-
-std::uint64_t SectorsAfterHeader(std::uint64_t fileLength) {
-  const std::uint64_t whole = (fileLength + cf::kSectorSize - 1) / cf::kSectorSize;
-  return whole > 0 ? whole - 1 : 0;
-}
 
 bool IsFatShaped(std::span<const std::int32_t> values, std::uint64_t sectorCount) {
   bool allZero = true;

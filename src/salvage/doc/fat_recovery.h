@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "salvage/doc/table_sector_shape.h"
 
 namespace wexolt {
 
@@ -16,9 +17,6 @@ struct RecoveredFat {
   // streams of the directory found in the file are as long as their sizes say.
   std::vector<std::int32_t> entries;
 };
-
-// The sectors a file of fileLength bytes holds after its header, a cut last one included.
-std::uint64_t SectorsAfterHeader(std::uint64_t fileLength);
 
 // Whether 128 values can be a FAT sector of a file of sectorCount sectors: each one a sector of
 // the file or a FAT mark (free, end of chain, FAT sector, DIFAT sector). A sector of zeros is a

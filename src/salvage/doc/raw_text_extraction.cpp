@@ -636,7 +636,7 @@ std::string CDocRepair::ExtractRawText(int flag) {
   }
 
   const std::uint64_t length = fileLength;
-  const std::uint64_t sectors = SectorCountOfFile(length);
+  const std::uint64_t sectors = SectorsAfterHeader(length);
   const std::uint64_t pieces = length / platform::kStreamWindow;
   const std::size_t tail = static_cast<std::size_t>(length % platform::kStreamWindow);
   std::vector<std::uint8_t> buffer(platform::kStreamWindow, 0);

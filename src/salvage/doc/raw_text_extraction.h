@@ -21,7 +21,7 @@ using WorkCopy = std::array<std::uint8_t, kWorkCopySize>;
 // Writes the texts of the whole blocks among the bytes to the open text file, without "]",
 // backspace and "~vexta^@204~"; a remainder shorter than a block is ignored. flag 0 takes text
 // blocks only, flag 1 also the printable runs of binary blocks. fileSectors is the number of
-// sectors of the file the bytes come from (SectorCountOfFile), against which a block is judged a
+// sectors of the file the bytes come from (SectorsAfterHeader), against which a block is judged a
 // sector of the compound file's tables, which gives no text.
 void ExtractBufferText(std::span<const std::uint8_t> bytes, int flag, std::uint64_t fileSectors,
                        platform::File& file);

@@ -176,7 +176,7 @@ template <typename Visit, typename Done>
 void ForEachRawTextWord(platform::File& source, std::uint64_t sourceLength, Visit&& visit,
                         Done&& done) {
   std::vector<std::uint8_t> window(platform::kStreamWindow);
-  const std::uint64_t sectors = SectorCountOfFile(sourceLength);
+  const std::uint64_t sectors = SectorsAfterHeader(sourceLength);
   WordReader words;
   for (std::uint64_t offset = 0; offset + kRawTextBlockSize <= sourceLength && !done();
        offset += window.size()) {

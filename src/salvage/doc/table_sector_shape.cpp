@@ -13,16 +13,20 @@ bool HasHeaderShape(SectorBytes sector) {
   return std::equal(cf::kSignature.begin(), cf::kSignature.end(), sector.begin());
 }
 
-bool HasFatSectorShape(SectorBytes sector, std::uint64_t sectorCount) {
+bool IsFatEntryOf(std::uint32_t value, std::uint64_t sectorCount) {
   // The four marks are the highest unsigned values: DIFAT sector up to free.
   constexpr auto kLowestMark = static_cast<std::uint32_t>(cf::kDifatSectorMark);
   static_assert(static_cast<std::uint32_t>(cf::kFreeSector) == 0xFFFFFFFF &&
                 static_cast<std::uint32_t>(cf::kEndOfChain) > kLowestMark &&
                 static_cast<std::uint32_t>(cf::kFatSectorMark) > kLowestMark);
+  return value < sectorCount || value >= kLowestMark;
+}
+
+bool HasFatSectorShape(SectorBytes sector, std::uint64_t sectorCount) {
   bool anyNonZero = false;
   for (std::size_t at = 0; at < cf::kSectorSize; at += 4) {
     const std::uint32_t entry = platform::LoadLe32(sector.data() + at);
-    if (entry >= sectorCount && entry < kLowestMark) {
+    if (!IsFatEntryOf(entry, sectorCount)) {
       return false;
     }
     anyNonZero |= entry != 0;
@@ -58,10 +62,9 @@ bool HasDirectorySectorShape(SectorBytes sector) {
   return anyUsed;
 }
 
-std::uint64_t SectorCountOfFile(std::uint64_t fileLength) {
-  return fileLength <= cf::kHeaderSize ? 0
-                                       : (fileLength - cf::kHeaderSize + cf::kSectorSize - 1) /
-                                             cf::kSectorSize;
+std::uint64_t SectorsAfterHeader(std::uint64_t fileLength) {
+  const std::uint64_t whole = (fileLength + cf::kSectorSize - 1) / cf::kSectorSize;
+  return whole > 0 ? whole - 1 : 0;
 }
 
 }  // namespace wexolt

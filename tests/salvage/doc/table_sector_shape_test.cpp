@@ -139,13 +139,13 @@ TEST(TableSectorShape, TheHeaderStartsWithTheSignature) {
   EXPECT_FALSE(HasHeaderShape(TextSector(kWords, false)));
 }
 
-TEST(TableSectorShape, SectorCountOfFileCountsAPartialLastSector) {
+TEST(TableSectorShape, SectorsAfterHeaderCountsAPartialLastSector) {
   const struct {
     std::uint64_t length;
     std::uint64_t sectors;
   } cases[] = {{0, 0}, {512, 0}, {513, 1}, {1024, 1}, {1025, 2}, {(1ull << 40) + 512, 1ull << 31}};
   for (const auto& c : cases) {
-    EXPECT_EQ(SectorCountOfFile(c.length), c.sectors) << c.length;
+    EXPECT_EQ(SectorsAfterHeader(c.length), c.sectors) << c.length;
   }
 }
 
