@@ -124,7 +124,7 @@ void CRepairJob::RunRepairLoop(RepairRunView& view) {
   }
   std::string closing(m_bStopRequested ? kStoppedMessage : kFinishedMessage);
   for (const std::string_view fault : faults) {
-    closing += "\n" + std::string(fault);
+    closing.append("\n").append(fault);
   }
   view.ShowMessage(closing);
   m_bBusy = false;
