@@ -219,9 +219,12 @@ bool CDocRepair::LoadFat() {
 }
 
 void CDocRepair::ReserveChain(std::int32_t startSector) {
-  // A reserved sector ends the walk, which closes any loop.
+  // A reserved sector ends the walk, which closes any loop. The FAT's last sector may describe
+  // sectors past the end of the file, which cannot be reserved: a link there ends the walk too.
+  const std::uint64_t sectors =
+      std::min<std::uint64_t>(fatEntries.size(), SectorsAfterHeader(fileLength));
   for (std::int32_t sector = startSector;
-       sector >= 0 && static_cast<std::size_t>(sector) < fatEntries.size() &&
+       sector >= 0 && static_cast<std::uint64_t>(sector) < sectors &&
        !reservedSectors.Contains(sector);
        sector = fatEntries[static_cast<std::size_t>(sector)]) {
     reservedSectors.Reserve(sector);

@@ -347,6 +347,24 @@ TEST_F(CompoundFileReaderTest, LoadFatKeepsHostileListsWithinTheFileSize) {
   EXPECT_TRUE(repair_.fatSectors.empty());
 }
 
+// The one FAT sector of a file of three sectors also describes sectors past its end. Directory
+// and mini-FAT chains that loop there cannot be marked as they are walked, and end the walk.
+TEST_F(CompoundFileReaderTest, LoadFatEndsChainsThatLoopPastTheEndOfTheFile) {
+  CompoundFileBuilder file(4 * kSector);
+  file.SetHeaderDifat(0, 0);
+  file.FillSectorInt32(0, layout::kFreeSector);
+  file.SetSectorInt32(0, 0, layout::kFatSectorMark);
+  file.SetSectorInt32(0, 50, 51);
+  file.SetSectorInt32(0, 51, 50);
+  file.SetHeaderInt32(layout::kFirstDirectorySectorOffset, 50);
+  file.SetHeaderInt32(layout::kFirstMiniFatSectorOffset, 51);
+  Open(file.Bytes());
+
+  ASSERT_TRUE(repair_.LoadFat());
+  EXPECT_EQ(repair_.fatEntries.size(), std::size_t{layout::kEntriesPerSector});
+  EXPECT_EQ(repair_.fatEntries[50], 51);
+}
+
 // ---------------------------------------------------------------------------------------------
 // ExtractChain
 
