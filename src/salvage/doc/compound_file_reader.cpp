@@ -229,7 +229,6 @@ void CDocRepair::ReserveChain(std::int32_t startSector) {
        sector = fatEntries[static_cast<std::size_t>(sector)]) {
     reservedSectors.Reserve(sector);
   }
-  reservedSectors.Reserve(startSector);
 }
 
 std::string CDocRepair::ExtractChain(std::int32_t startSector, std::uint64_t maxBytes) {

@@ -24,10 +24,6 @@ namespace cf = compound_file;
 
 using SectorValues = std::array<std::int32_t, cf::kEntriesPerSector>;
 
-bool IsSectorOrMark(std::int32_t value, std::uint64_t sectorCount) {
-  return IsFatEntryOf(static_cast<std::uint32_t>(value), sectorCount);
-}
-
 SectorValues ValuesOf(const std::uint8_t* bytes) {
   SectorValues values{};
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -61,7 +57,7 @@ ShapedSectors FindShapedSectors(platform::File& file, std::uint64_t fileLength,
       const auto sector = static_cast<std::int32_t>((offset + at) / cf::kSectorSize - 1);
       const std::uint8_t* bytes = window.data() + at;
       // Most sectors fail on their first value; only those that pass are decoded whole.
-      if (IsSectorOrMark(platform::LoadLe32Signed(bytes), sectorCount) &&
+      if (IsFatEntryOf(platform::LoadLe32(bytes), sectorCount) &&
           IsFatShaped(ValuesOf(bytes), sectorCount)) {
         found.fatShaped.push_back(sector);
       } else if (IsRootEntryAt(bytes)) {
@@ -148,7 +144,7 @@ bool IsFatShaped(std::span<const std::int32_t> values, std::uint64_t sectorCount
   bool allZero = true;
   bool allFree = true;
   for (const std::int32_t value : values) {
-    if (!IsSectorOrMark(value, sectorCount)) {
+    if (!IsFatEntryOf(static_cast<std::uint32_t>(value), sectorCount)) {
       return false;
     }
     allZero = allZero && value == 0;
