@@ -18,5 +18,5 @@ if [ ! -f build/run/CMakeCache.txt ]; then
 fi
 # BUILD_JOBS caps the parallel jobs on a shared machine; all cores otherwise.
 cmake --build build/run --parallel ${BUILD_JOBS:-} --target wexolt-for-word
-cd build/run/src/windows
+cd build/run/src/ui
 exec ./wexolt-for-word "$@"

@@ -1,4 +1,4 @@
-#include "windows/about_dialog.h"
+#include "ui/about_dialog.h"
 
 #include <wx/button.h>
 #include <wx/hyperlink.h>
@@ -6,10 +6,10 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "windows/artwork.h"
-#include "windows/dialog_units.h"
-#include "windows/product_links.h"
-#include "windows/user_prompts.h"
+#include "ui/artwork.h"
+#include "ui/dialog_units.h"
+#include "ui/product_links.h"
+#include "ui/user_prompts.h"
 
 namespace wexolt {
 

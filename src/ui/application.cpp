@@ -1,4 +1,4 @@
-#include "windows/application.h"
+#include "ui/application.h"
 
 #include <wx/config.h>
 #include <wx/docview.h>
@@ -9,13 +9,13 @@
 #include <string>
 
 #include "salvage/left_scratch.h"
-#include "windows/about_dialog.h"
-#include "windows/document_view.h"
-#include "windows/main_frame.h"
-#include "windows/program_name.h"
-#include "windows/program_settings.h"
-#include "windows/stop_signal_watch.h"
-#include "windows/user_prompts.h"
+#include "ui/about_dialog.h"
+#include "ui/document_view.h"
+#include "ui/main_frame.h"
+#include "ui/program_name.h"
+#include "ui/program_settings.h"
+#include "ui/stop_signal_watch.h"
+#include "ui/user_prompts.h"
 
 wxIMPLEMENT_APP_NO_MAIN(wexolt::CTorvaneQuarelForWordApp);
 

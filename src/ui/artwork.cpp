@@ -1,4 +1,4 @@
-#include "windows/artwork.h"
+#include "ui/artwork.h"
 
 #include <wx/icon.h>
 #include <wx/image.h>

@@ -1,7 +1,7 @@
-#include "windows/document_view.h"
+#include "ui/document_view.h"
 
-#include "windows/application.h"
-#include "windows/main_form.h"
+#include "ui/application.h"
+#include "ui/main_form.h"
 
 namespace wexolt {
 

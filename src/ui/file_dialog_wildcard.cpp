@@ -1,4 +1,4 @@
-#include "windows/file_dialog_wildcard.h"
+#include "ui/file_dialog_wildcard.h"
 
 #include <cctype>
 #include <string>

@@ -1,4 +1,4 @@
-#include "windows/file_list_ctrl.h"
+#include "ui/file_list_ctrl.h"
 
 #include <wx/dnd.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "windows/user_prompts.h"
+#include "ui/user_prompts.h"
 
 namespace wexolt {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "windows/system_image_list.h"
+#include "ui/system_image_list.h"
 
 namespace wexolt {
 

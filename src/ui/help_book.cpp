@@ -1,4 +1,4 @@
-#include "windows/help_book.h"
+#include "ui/help_book.h"
 
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>

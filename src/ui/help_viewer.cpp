@@ -1,4 +1,4 @@
-#include "windows/help_viewer.h"
+#include "ui/help_viewer.h"
 
 #include <wx/frame.h>
 #include <wx/html/helpctrl.h>
@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/file_system.h"
-#include "windows/artwork.h"
-#include "windows/help_book.h"
-#include "windows/user_prompts.h"
+#include "ui/artwork.h"
+#include "ui/help_book.h"
+#include "ui/user_prompts.h"
 
 namespace wexolt {
 

@@ -1,3 +1,3 @@
-#include "windows/program.h"
+#include "ui/program.h"
 
 int main(int argc, char** argv) { return wexolt::RunProgram(argc, argv); }

@@ -1,4 +1,4 @@
-#include "windows/main_form.h"
+#include "ui/main_form.h"
 
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
@@ -20,13 +20,13 @@
 #include "platform/path_text.h"
 #include "salvage/doc/folder_utils.h"
 #include "salvage/output_naming.h"
-#include "windows/application.h"
-#include "windows/artwork.h"
-#include "windows/file_list_ctrl.h"
-#include "windows/main_frame.h"
-#include "windows/product_links.h"
-#include "windows/repair_progress_dlg.h"
-#include "windows/user_prompts.h"
+#include "ui/application.h"
+#include "ui/artwork.h"
+#include "ui/file_list_ctrl.h"
+#include "ui/main_frame.h"
+#include "ui/product_links.h"
+#include "ui/repair_progress_dlg.h"
+#include "ui/user_prompts.h"
 #include "wordout/terminate_word.h"
 #include "wordout/word_presence.h"
 

@@ -1,4 +1,4 @@
-#include "windows/main_frame.h"
+#include "ui/main_frame.h"
 
 #include <wx/accel.h>
 #include <wx/config.h>
@@ -9,13 +9,13 @@
 
 #include "platform/path_text.h"
 #include "run/popup_windows.h"
-#include "windows/application.h"
-#include "windows/artwork.h"
-#include "windows/document_view.h"
-#include "windows/main_form.h"
-#include "windows/program_name.h"
-#include "windows/program_settings.h"
-#include "windows/user_prompts.h"
+#include "ui/application.h"
+#include "ui/artwork.h"
+#include "ui/document_view.h"
+#include "ui/main_form.h"
+#include "ui/program_name.h"
+#include "ui/program_settings.h"
+#include "ui/user_prompts.h"
 
 namespace wexolt {
 

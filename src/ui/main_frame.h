@@ -7,7 +7,7 @@
 
 #include "platform/desktop/desktop.h"
 #include "run/repair_host.h"
-#include "windows/help_viewer.h"
+#include "ui/help_viewer.h"
 
 namespace wexolt {
 

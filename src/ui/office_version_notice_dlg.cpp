@@ -1,12 +1,12 @@
-#include "windows/office_version_notice_dlg.h"
+#include "ui/office_version_notice_dlg.h"
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 
-#include "windows/artwork.h"
-#include "windows/dialog_units.h"
-#include "windows/program_name.h"
+#include "ui/artwork.h"
+#include "ui/dialog_units.h"
+#include "ui/program_name.h"
 
 namespace wexolt {
 

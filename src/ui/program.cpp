@@ -1,4 +1,4 @@
-#include "windows/program.h"
+#include "ui/program.h"
 
 #include <wx/app.h>
 
@@ -9,7 +9,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/office/word_server.h"
 #include "platform/stop_signal.h"
-#include "windows/application.h"
+#include "ui/application.h"
 
 namespace wexolt {
 

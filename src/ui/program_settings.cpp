@@ -1,4 +1,4 @@
-#include "windows/program_settings.h"
+#include "ui/program_settings.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "windows/repair_progress_dlg.h"
+#include "ui/repair_progress_dlg.h"
 
 #include <pthread.h>
 #include <wx/animate.h>
@@ -16,11 +16,11 @@
 #include <utility>
 
 #include "run/repair_host.h"
-#include "windows/artwork.h"
-#include "windows/dialog_units.h"
-#include "windows/office_version_notice_dlg.h"
-#include "windows/status_list_ctrl.h"
-#include "windows/user_prompts.h"
+#include "ui/artwork.h"
+#include "ui/dialog_units.h"
+#include "ui/office_version_notice_dlg.h"
+#include "ui/status_list_ctrl.h"
+#include "ui/user_prompts.h"
 
 namespace wexolt {
 

@@ -1,4 +1,4 @@
-#include "windows/status_list_ctrl.h"
+#include "ui/status_list_ctrl.h"
 
 #include <wx/dc.h>
 #include <wx/dcscreen.h>
@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "run/status_colours.h"
-#include "windows/user_prompts.h"
+#include "ui/user_prompts.h"
 
 namespace wexolt {
 

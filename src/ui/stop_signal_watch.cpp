@@ -1,11 +1,11 @@
-#include "windows/stop_signal_watch.h"
+#include "ui/stop_signal_watch.h"
 
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/toplevel.h>
 
 #include "platform/stop_signal.h"
-#include "windows/repair_progress_dlg.h"
+#include "ui/repair_progress_dlg.h"
 
 namespace wexolt {
 

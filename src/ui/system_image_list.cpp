@@ -1,4 +1,4 @@
-#include "windows/system_image_list.h"
+#include "ui/system_image_list.h"
 
 #include <wx/artprov.h>
 

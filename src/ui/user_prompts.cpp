@@ -1,4 +1,4 @@
-#include "windows/user_prompts.h"
+#include "ui/user_prompts.h"
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -6,8 +6,8 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
-#include "windows/file_dialog_wildcard.h"
-#include "windows/program_name.h"
+#include "ui/file_dialog_wildcard.h"
+#include "ui/program_name.h"
 
 namespace wexolt {
 

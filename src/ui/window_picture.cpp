@@ -1,4 +1,4 @@
-#include "windows/window_picture.h"
+#include "ui/window_picture.h"
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
@@ -8,7 +8,7 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
-#include "windows/about_dialog.h"
+#include "ui/about_dialog.h"
 
 namespace wexolt {
 

@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "run/repair_job.h"
-#include "windows/application.h"
-#include "windows/main_form.h"
-#include "windows/main_frame.h"
-#include "windows/office_version_notice_dlg.h"
-#include "windows/repair_progress_dlg.h"
-#include "windows/user_prompts.h"
-#include "windows/window_picture.h"
+#include "ui/application.h"
+#include "ui/main_form.h"
+#include "ui/main_frame.h"
+#include "ui/office_version_notice_dlg.h"
+#include "ui/repair_progress_dlg.h"
+#include "ui/user_prompts.h"
+#include "ui/window_picture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "windows/about_dialog.h"
+#include "ui/about_dialog.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>

@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "windows/main_frame.h"
-#include "windows/program_settings.h"
-#include "windows/window_test_support.h"
+#include "ui/main_frame.h"
+#include "ui/program_settings.h"
+#include "ui/window_test_support.h"
 
 extern char** environ;
 

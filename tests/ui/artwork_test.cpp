@@ -1,4 +1,4 @@
-#include "windows/artwork.h"
+#include "ui/artwork.h"
 
 #include <gtest/gtest.h>
 #include <wx/generic/animate.h>

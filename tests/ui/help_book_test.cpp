@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "windows/artwork.h"
-#include "windows/help_book.h"
+#include "ui/artwork.h"
+#include "ui/help_book.h"
 
 namespace wexolt {
 namespace {

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "windows/file_list_ctrl.h"
-#include "windows/main_form.h"
-#include "windows/main_frame.h"
-#include "windows/product_links.h"
-#include "windows/system_image_list.h"
-#include "windows/user_prompts.h"
-#include "windows/window_test_support.h"
+#include "ui/file_list_ctrl.h"
+#include "ui/main_form.h"
+#include "ui/main_frame.h"
+#include "ui/product_links.h"
+#include "ui/system_image_list.h"
+#include "ui/user_prompts.h"
+#include "ui/window_test_support.h"
 
 namespace wexolt::test_support {
 namespace {

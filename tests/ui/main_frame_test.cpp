@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "platform/desktop/desktop.h"
-#include "windows/artwork.h"
-#include "windows/document_view.h"
-#include "windows/file_list_ctrl.h"
-#include "windows/help_viewer.h"
-#include "windows/main_form.h"
-#include "windows/main_frame.h"
-#include "windows/program_settings.h"
-#include "windows/user_prompts.h"
-#include "windows/window_test_support.h"
+#include "ui/artwork.h"
+#include "ui/document_view.h"
+#include "ui/file_list_ctrl.h"
+#include "ui/help_viewer.h"
+#include "ui/main_form.h"
+#include "ui/main_frame.h"
+#include "ui/program_settings.h"
+#include "ui/user_prompts.h"
+#include "ui/window_test_support.h"
 
 namespace wexolt::test_support {
 namespace {

@@ -30,13 +30,13 @@
 #include "support/private_temp_scope.h"
 #include "support/recording_word.h"
 #include "support/zip_fixture.h"
-#include "windows/file_list_ctrl.h"
-#include "windows/main_form.h"
-#include "windows/main_frame.h"
-#include "windows/office_version_notice_dlg.h"
-#include "windows/repair_progress_dlg.h"
-#include "windows/status_list_ctrl.h"
-#include "windows/window_test_support.h"
+#include "ui/file_list_ctrl.h"
+#include "ui/main_form.h"
+#include "ui/main_frame.h"
+#include "ui/office_version_notice_dlg.h"
+#include "ui/repair_progress_dlg.h"
+#include "ui/status_list_ctrl.h"
+#include "ui/window_test_support.h"
 
 namespace wexolt::test_support {
 namespace {

@@ -15,10 +15,10 @@
 #include "platform/stop_signal.h"
 #include "salvage/output_naming.h"
 #include "support/private_temp_scope.h"
-#include "windows/main_form.h"
-#include "windows/main_frame.h"
-#include "windows/repair_progress_dlg.h"
-#include "windows/window_test_support.h"
+#include "ui/main_form.h"
+#include "ui/main_frame.h"
+#include "ui/repair_progress_dlg.h"
+#include "ui/window_test_support.h"
 
 namespace wexolt::test_support {
 namespace {

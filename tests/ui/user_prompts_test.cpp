@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "windows/user_prompts.h"
-#include "windows/window_test_support.h"
+#include "ui/user_prompts.h"
+#include "ui/window_test_support.h"
 
 namespace wexolt::test_support {
 namespace {

@@ -1,4 +1,4 @@
-#include "windows/window_picture.h"
+#include "ui/window_picture.h"
 
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
@@ -6,7 +6,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 
-#include "windows/artwork.h"
+#include "ui/artwork.h"
 
 namespace wexolt {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-#include "windows/application.h"
+#include "ui/application.h"
 #include "support/scratch_folder.h"
 
 int main(int argc, char** argv) {

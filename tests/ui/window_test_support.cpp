@@ -1,4 +1,4 @@
-#include "windows/window_test_support.h"
+#include "ui/window_test_support.h"
 
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "windows/application.h"
-#include "windows/file_list_ctrl.h"
-#include "windows/main_form.h"
-#include "windows/main_frame.h"
+#include "ui/application.h"
+#include "ui/file_list_ctrl.h"
+#include "ui/main_form.h"
+#include "ui/main_frame.h"
 
 namespace wexolt::test_support {
 

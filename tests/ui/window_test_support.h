@@ -14,7 +14,7 @@
 #include <wx/timer.h>
 
 #include "support/scratch_folder.h"
-#include "windows/user_prompts.h"
+#include "ui/user_prompts.h"
 
 typedef struct _GtkWidget GtkWidget;
 
