@@ -46,7 +46,8 @@ OUString ImportFilterFor(const std::string& path) {
 }
 
 OUString ExportFilterFor(const std::string& path, const Variant* format) {
-  if (format != nullptr && (format->Type() == VariantType::kI2 || format->Type() == VariantType::kI4)) {
+  if (format != nullptr &&
+      (format->Type() == VariantType::kI2 || format->Type() == VariantType::kI4)) {
     switch (format->Integer()) {
       case kFormatDocument: return "MS Word 97";
       case kFormatXmlDocument:

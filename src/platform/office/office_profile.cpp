@@ -178,8 +178,8 @@ std::string SingleInstancePipeName(const std::string& profileFolder) {
   // without leading zeros.
   const ::rtl::OUString url = FileUrl(profileFolder);
   std::array<sal_uInt8, RTL_DIGEST_LENGTH_MD5> digest{};
-  rtl_digest_MD5(url.getStr(), static_cast<sal_uInt32>(static_cast<std::size_t>(url.getLength()) * sizeof(sal_Unicode)),
-                 digest.data(), digest.size());
+  const auto urlBytes = static_cast<std::size_t>(url.getLength()) * sizeof(sal_Unicode);
+  rtl_digest_MD5(url.getStr(), static_cast<sal_uInt32>(urlBytes), digest.data(), digest.size());
   std::string name = "SingleOfficeIPC_";
   for (const sal_uInt8 byte : digest) {
     std::array<char, 4> hex{};
