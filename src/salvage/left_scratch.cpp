@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
-#include "platform/office_leftovers.h"
+#include "platform/office/office_leftovers.h"
 #include "platform/temp_folder.h"
 #include "salvage/doc/doc_repair.h"
 #include "salvage/doc/folder_utils.h"
@@ -41,7 +41,7 @@ void RemoveLeftScratch() {
     return;
   }
   ClearPackageScratch(PackageScratch(folder, ""));
-  platform::RemoveLeftOfficeSessions(folder);
+  platform::office::RemoveLeftOfficeSessions(folder);
   DeleteFolderTree(DocScratchFolderIn(folder));
   for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
     if (entry.kind == platform::EntryKind::kFile && entry.name.starts_with(kPackagePrefix)) {

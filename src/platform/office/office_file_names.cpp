@@ -10,6 +10,7 @@
 #include "platform/file_move.h"
 #include "platform/file_system.h"
 #include "platform/guid_name.h"
+#include "platform/office/office_error.h"
 #include "platform/office/uno_connection.h"
 #include "platform/path_text.h"
 
@@ -72,6 +73,11 @@ OfficeWriteName::~OfficeWriteName() {
 bool OfficeWriteName::Keep() {
   kept_ = name_ == path_ || MoveFileWithoutReplacing(name_, path_);
   return kept_;
+}
+
+::rtl::OUString OfficeUrl(const std::string& officeName) {
+  if (officeName.empty()) Raise("the file's name cannot be handed to the word processor");
+  return FileUrl(officeName);
 }
 
 }  // namespace wexolt::platform::office

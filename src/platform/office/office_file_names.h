@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <rtl/ustring.hxx>
+
 namespace wexolt::platform::office {
 
 // The office takes a path as Unicode text. Bytes that are not UTF-8 come back from that trip as
@@ -50,5 +52,9 @@ class OfficeWriteName {
   std::string name_;
   bool kept_ = false;
 };
+
+// The URL of one of the names above, which the office takes; raises for an empty one: the file
+// cannot be named to the office.
+::rtl::OUString OfficeUrl(const std::string& officeName);
 
 }  // namespace wexolt::platform::office

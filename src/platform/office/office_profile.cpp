@@ -1,16 +1,23 @@
 #include "platform/office/office_profile.h"
 
+#include <rtl/digest.h>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstddef>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <utility>
 
 #include "platform/file_system.h"
+#include "platform/office/office_leftovers.h"
+#include "platform/office/uno_connection.h"
 #include "platform/path_text.h"
 
 namespace wexolt::platform::office {
@@ -163,6 +170,28 @@ ProfileSlot::ProfileSlot(ProfileSlot&& other) noexcept
 ProfileSlot::~ProfileSlot() {
   if (lockDescriptor_ >= 0) {
     ::close(lockDescriptor_);
+  }
+}
+
+std::string SingleInstancePipeName(const std::string& profileFolder) {
+  // The office names it after an MD5 digest of its profile's URL in UTF-16, each byte in hex
+  // without leading zeros.
+  const ::rtl::OUString url = FileUrl(profileFolder);
+  std::array<sal_uInt8, RTL_DIGEST_LENGTH_MD5> digest{};
+  const auto urlBytes = static_cast<std::size_t>(url.getLength()) * sizeof(sal_Unicode);
+  rtl_digest_MD5(url.getStr(), static_cast<sal_uInt32>(urlBytes), digest.data(), digest.size());
+  std::string name = "SingleOfficeIPC_";
+  for (const sal_uInt8 byte : digest) {
+    std::array<char, 4> hex{};
+    std::snprintf(hex.data(), hex.size(), "%x", static_cast<unsigned>(byte));
+    name += hex.data();
+  }
+  return name;
+}
+
+void RemoveLeftSingleInstanceSockets(const std::string& profileRoot) {
+  for (const std::string& folder : ProfileSlot::UnusedFolders(profileRoot)) {
+    RemoveOwnSocket(OfficePipeSocketPath(SingleInstancePipeName(folder)));
   }
 }
 

@@ -38,4 +38,11 @@ class ProfileSlot {
 // lock files, no first-start questions, no recovery or backup copies.
 std::string SeedSettings();
 
+// The name of the pipe by which the office finds another one on the same profile.
+std::string SingleInstancePipeName(const std::string& profileFolder);
+
+// Removes the sockets of those pipes that offices on the unused profiles under the folder left
+// in /tmp: an office killed with its program leaves its socket there.
+void RemoveLeftSingleInstanceSockets(const std::string& profileRoot);
+
 }  // namespace wexolt::platform::office

@@ -11,7 +11,7 @@
 
 #include "platform/automation/dispatch.h"
 #include "platform/office/office_error.h"
-#include "platform/office_leftovers.h"
+#include "platform/office/office_leftovers.h"
 
 namespace wexolt::platform::office {
 
@@ -36,8 +36,9 @@ std::string NewPipeName() {
 }
 
 std::optional<OfficeProcess> StartOffice(const SessionSettings& settings, const ProfileSlot& profile,
-                                         const std::string& pipeName, const SessionLitter& litter) {
-  std::vector<std::string> environment = litter.Environment();
+                                         const std::string& pipeName,
+                                         const SessionLeftovers& leftovers) {
+  std::vector<std::string> environment = leftovers.Environment();
   environment.emplace_back("SAL_USE_VCLPLUGIN=svp");
   return OfficeProcess::Start(
       {
@@ -77,8 +78,8 @@ std::shared_ptr<OfficeSession> OfficeSession::Start(const SessionSettings& setti
   }
   const std::string pipeName = NewPipeName();
   // Made before the process, so that it goes after it on every way out.
-  SessionLitter litter(pipeName, profile->Folder());
-  std::optional<OfficeProcess> process = StartOffice(settings, *profile, pipeName, litter);
+  SessionLeftovers leftovers(pipeName, SingleInstancePipeName(profile->Folder()));
+  std::optional<OfficeProcess> process = StartOffice(settings, *profile, pipeName, leftovers);
   const auto deadline = Clock::now() + settings.startLimit;
   OfficeConnection office;
   for (int restarts = 0; process && Clock::now() < deadline;) {
@@ -88,7 +89,8 @@ std::shared_ptr<OfficeSession> OfficeSession::Start(const SessionSettings& setti
         return nullptr;
       }
       process.reset();
-      if (std::optional<OfficeProcess> next = StartOffice(settings, *profile, pipeName, litter)) {
+      if (std::optional<OfficeProcess> next =
+              StartOffice(settings, *profile, pipeName, leftovers)) {
         process.emplace(std::move(*next));
       }
       continue;
@@ -107,16 +109,17 @@ std::shared_ptr<OfficeSession> OfficeSession::Start(const SessionSettings& setti
     return nullptr;  // the process, if any, ends with its object
   }
   std::shared_ptr<OfficeSession> session(
-      new OfficeSession(settings, std::move(*profile), std::move(litter), std::move(*process)));
+      new OfficeSession(settings, std::move(*profile), std::move(leftovers),
+                        std::move(*process)));
   session->office_ = office;
   return session;
 }
 
 OfficeSession::OfficeSession(const SessionSettings& settings, ProfileSlot profile,
-                             SessionLitter litter, OfficeProcess process)
+                             SessionLeftovers leftovers, OfficeProcess process)
     : settings_(settings),
       profile_(std::move(profile)),
-      litter_(std::move(litter)),
+      leftovers_(std::move(leftovers)),
       process_(std::move(process)),
       pid_(process_.Pid()),
       watcher_([this] { Watch(); }) {}

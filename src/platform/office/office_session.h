@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/office/office_litter.h"
 #include "platform/office/call_limit.h"
+#include "platform/office/office_leftovers.h"
 #include "platform/office/office_process.h"
 #include "platform/office/office_profile.h"
 #include "platform/office/uno_connection.h"
@@ -40,7 +40,7 @@ class OfficeSession {
 
   int Pid() const { return pid_; }
   // The session's own scratch folder, which goes when the session ends; empty when there is none.
-  const std::string& ScratchFolder() const { return litter_.TempFolder(); }
+  const std::string& ScratchFolder() const { return leftovers_.TempFolder(); }
   bool Alive();
 
   // Runs the work with the office's desktop under the limit of a call that reads inputBytes.
@@ -58,7 +58,7 @@ class OfficeSession {
   void Kill();
 
  private:
-  OfficeSession(const SessionSettings& settings, ProfileSlot profile, SessionLitter litter,
+  OfficeSession(const SessionSettings& settings, ProfileSlot profile, SessionLeftovers leftovers,
                 OfficeProcess process);
   void Watch();
   void SetDeadline(std::chrono::milliseconds limit);
@@ -66,7 +66,7 @@ class OfficeSession {
   const SessionSettings settings_;
   ProfileSlot profile_;
   // Goes after the process has ended.
-  SessionLitter litter_;
+  SessionLeftovers leftovers_;
   OfficeProcess process_;
   const int pid_;
   OfficeConnection office_;

@@ -26,8 +26,7 @@
 #include "platform/automation/automation_registry.h"
 #include "platform/desktop/desktop.h"
 #include "platform/file_system.h"
-#include "platform/office/office_litter.h"
-#include "platform/office_leftovers.h"
+#include "platform/office/office_leftovers.h"
 #include "platform/office/office_process.h"
 #include "platform/office/office_profile.h"
 #include "platform/office/call_limit.h"
@@ -642,9 +641,10 @@ TEST_F(WordServerTest, TerminateWordEndsTheLiveInstanceAndSparesAnotherLibreOffi
   stray.End(std::chrono::seconds(5));
   // Ended by a signal, it leaves the socket of the pipe by which it finds another start.
   std::error_code error;
-  std::filesystem::remove(platform::OfficePipeSocketPath(
-                              platform::office::SingleInstancePipeName(strayFolder / "profile")),
-                          error);
+  std::filesystem::remove(
+      platform::office::OfficePipeSocketPath(
+          platform::office::SingleInstancePipeName(strayFolder / "profile")),
+      error);
 }
 
 // Whether the process runs in this process's network namespace.
@@ -1116,7 +1116,7 @@ TEST(WordServerHarness, ARunLeavesNothingInTmpNorInTheTemporaryFolderOutsideItsS
   // listen on, named after the harness, and the one named after the profile it was given.
   const std::string ownPipe = "OSL_PIPE_" + std::to_string(::getuid()) + "_wexolt-" +
                               std::to_string(child) + "-";
-  const std::string profilePipe = platform::OfficePipeSocketPath(
+  const std::string profilePipe = platform::office::OfficePipeSocketPath(
       platform::office::SingleInstancePipeName(temp.PrivateFolder() + "office/slot-0"));
   bool ownPipeSeen = false;
   bool profilePipeSeen = false;
@@ -1251,7 +1251,7 @@ TEST(WordServerHarness, TheStartAfterARunKilledDuringASaveRemovesWhatItsOfficeLe
   ScratchFolder streams;
   const std::string report = inputs / "report.docx";
   WriteFileBytes(report, PackageWith(DocumentXml(Paragraph("Words of a report"))));
-  const std::string profilePipe = platform::OfficePipeSocketPath(
+  const std::string profilePipe = platform::office::OfficePipeSocketPath(
       platform::office::SingleInstancePipeName(temp.PrivateFolder() + "office/slot-0"));
 
   const pid_t child = test_support::StartChildProcess({WEXOLT_REPAIR_HARNESS, runs / "run", report},
@@ -1311,7 +1311,8 @@ TEST(OfficeLeftovers, RemovesTheSingleInstanceSocketsOfUnusedProfilesOnly) {
   std::optional<ProfileSlot> releasedToo = ProfileSlot::Acquire(root.Path());
   ASSERT_TRUE(held && released && releasedToo);
   const auto socketOf = [](const std::string& profile) {
-    return platform::OfficePipeSocketPath(platform::office::SingleInstancePipeName(profile));
+    return platform::office::OfficePipeSocketPath(
+        platform::office::SingleInstancePipeName(profile));
   };
   const std::string heldSocket = socketOf(held->Folder());
   const std::string leftSocket = socketOf(released->Folder());

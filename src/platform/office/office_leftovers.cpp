@@ -1,4 +1,4 @@
-#include "platform/office_leftovers.h"
+#include "platform/office/office_leftovers.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -6,11 +6,15 @@
 
 #include <cerrno>
 #include <charconv>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 #include "platform/file_system.h"
 #include "platform/folder_tree.h"
+#include "platform/temp_folder.h"
 
-namespace wexolt::platform {
+namespace wexolt::platform::office {
 
 namespace {
 
@@ -61,6 +65,54 @@ void RemoveOwnSocket(const std::string& path) {
   }
 }
 
+SessionLeftovers::SessionLeftovers(const std::string& pipeName, const std::string& profilePipeName)
+    : sockets_{OfficePipeSocketPath(pipeName), OfficePipeSocketPath(profilePipeName)} {
+  const std::string scratch = GetPrivateTempFolder();
+  if (scratch.empty()) {
+    return;
+  }
+  std::error_code error;
+  const std::string folder = scratch + std::string(kOfficeTempFolderPrefix) + pipeName;
+  if (std::filesystem::create_directory(folder, error)) {
+    tempFolder_ = folder;
+  }
+}
+
+SessionLeftovers::SessionLeftovers(SessionLeftovers&& other) noexcept
+    : tempFolder_(std::exchange(other.tempFolder_, {})),
+      sockets_(std::exchange(other.sockets_, {})) {}
+
+SessionLeftovers::~SessionLeftovers() {
+  std::error_code error;
+  if (!tempFolder_.empty()) {
+    std::filesystem::remove_all(tempFolder_, error);
+  }
+  for (const std::string& socket : sockets_) {
+    RemoveOwnSocket(socket);
+  }
+}
+
+std::vector<std::string> SessionLeftovers::Environment() const {
+  if (tempFolder_.empty()) {
+    return {};
+  }
+  // The libraries below the office keep caches and settings in the user's home and XDG folders,
+  // and GLib's settings in dconf's database there: all go to the session's folder, and the
+  // settings stay in memory. An empty dconf profile gives the office's own dconf layer nothing
+  // to open.
+  return {"TMPDIR=" + tempFolder_,
+          "TMP=" + tempFolder_,
+          "TEMP=" + tempFolder_,
+          "HOME=" + tempFolder_,
+          "XDG_CONFIG_HOME=" + tempFolder_ + "/config",
+          "XDG_CACHE_HOME=" + tempFolder_ + "/cache",
+          "XDG_DATA_HOME=" + tempFolder_ + "/data",
+          "XDG_STATE_HOME=" + tempFolder_ + "/state",
+          "XDG_RUNTIME_DIR=" + tempFolder_,
+          "GSETTINGS_BACKEND=memory",
+          "DCONF_PROFILE=/dev/null"};
+}
+
 void RemoveLeftOfficeSessions(const std::string& scratchFolder) {
   if (!scratchFolder.empty()) {
     for (const FolderEntry& entry : ListFolder(scratchFolder)) {
@@ -80,4 +132,4 @@ void RemoveLeftOfficeSessions(const std::string& scratchFolder) {
   }
 }
 
-}  // namespace wexolt::platform
+}  // namespace wexolt::platform::office
