@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
+
+#include "platform/scaled_limit.h"
 
 namespace wexolt::platform {
 
@@ -13,11 +14,7 @@ inline constexpr std::uint64_t kBudgetBytesPerInputByte = 16;
 
 // The budget for an input of that size; saturates instead of wrapping.
 inline std::uint64_t WriteBudgetFor(std::uint64_t inputSize) {
-  constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
-  if (inputSize > (kLargest - kBudgetBaseBytes) / kBudgetBytesPerInputByte) {
-    return kLargest;
-  }
-  return kBudgetBaseBytes + kBudgetBytesPerInputByte * inputSize;
+  return ScaledLimit(kBudgetBaseBytes, kBudgetBytesPerInputByte, inputSize);
 }
 
 }  // namespace wexolt::platform

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/scaled_limit.h"
 #include "platform/write_budget.h"
 
 namespace wexolt {
@@ -13,9 +14,9 @@ namespace wexolt {
 // one, and carving then stops.
 struct CarvingBudget {
   explicit CarvingBudget(std::uint64_t inputSize)
-      : checkWork(Allowance(kCheckWorkBase, kCheckWorkPerByte, inputSize)),
-        carvedBytes(Allowance(kCarvedBytesBase, kCarvedBytesPerByte, inputSize)),
-        decodedPixels(Allowance(kDecodedPixelsBase, kDecodedPixelsPerByte, inputSize)),
+      : checkWork(platform::ScaledLimit(kCheckWorkBase, kCheckWorkPerByte, inputSize)),
+        carvedBytes(platform::ScaledLimit(kCarvedBytesBase, kCarvedBytesPerByte, inputSize)),
+        decodedPixels(platform::ScaledLimit(kDecodedPixelsBase, kDecodedPixelsPerByte, inputSize)),
         storedBytes(platform::WriteBudgetFor(inputSize)) {}
 
   // Bytes looked at, and pages read, by the checks that run before a hit is carved: a signature
@@ -34,10 +35,6 @@ struct CarvingBudget {
   // hold per byte.
   static constexpr std::uint64_t kDecodedPixelsBase = 32'000'000;
   static constexpr std::uint64_t kDecodedPixelsPerByte = 32;
-
-  static std::uint64_t Allowance(std::uint64_t base, std::uint64_t perByte, std::uint64_t size) {
-    return size > (UINT64_MAX - base) / perByte ? UINT64_MAX : base + perByte * size;
-  }
 
   std::uint64_t checkWork;
   std::uint64_t carvedBytes;

@@ -20,6 +20,29 @@ using platform::CharacterKind;
 constexpr std::size_t kLongSpan = kRawTextBlockSize / 2;
 constexpr std::size_t kShortestPaddedText = 16;
 
+// A share of a reading's characters or units: `parts` in every `of`.
+struct Share {
+  std::size_t parts;
+  std::size_t of;
+};
+
+// Whether the count is at most, or at least, that share of the total; multiplied out, so that no
+// rounding moves the border.
+constexpr bool AtMost(std::size_t count, Share share, std::size_t total) {
+  return share.of * count <= share.parts * total;
+}
+constexpr bool AtLeast(std::size_t count, Share share, std::size_t total) {
+  return share.of * count >= share.parts * total;
+}
+
+// What text is made of: few characters that are not text, mostly letters and digits, and now
+// and then a space or punctuation mark between the words.
+constexpr Share kMostNotText{1, 16};
+constexpr Share kLeastWordCharacters{5, 8};
+constexpr Share kLeastBreaks{1, 32};
+// The units of a UTF-16 reading made of two printable ASCII bytes.
+constexpr Share kMostAsciiPairs{1, 3};
+
 // The counts of a reading's kinds, each in 16 bits of one sum, so that a character costs one
 // addition: not text, letters and digits, spaces and punctuation.
 constexpr unsigned kNotTextShift = 0;
@@ -54,8 +77,9 @@ struct Tally {
   std::size_t Count(unsigned shift) const { return (sums >> shift) & 0xFFFF; }
 
   bool IsText() const {
-    return characters > 0 && 16 * Count(kNotTextShift) <= characters &&
-           8 * Count(kWordShift) >= 5 * characters && 32 * Count(kBreakShift) >= characters;
+    return characters > 0 && AtMost(Count(kNotTextShift), kMostNotText, characters) &&
+           AtLeast(Count(kWordShift), kLeastWordCharacters, characters) &&
+           AtLeast(Count(kBreakShift), kLeastBreaks, characters);
   }
 
   std::size_t TextCharacters() const { return characters - Count(kNotTextShift); }
@@ -180,7 +204,7 @@ Judged JudgeUtf16(RawTextBlock block) {
   // One-byte text taken two bytes at a time reads as ideographs; real UTF-16 text of any script
   // has few units made of two printable ASCII bytes (ideographs about one in five), and a short
   // one-byte text that runs into binary data before the padding still gives more than a third.
-  if (3 * scan.asciiPairs > units) {
+  if (!AtMost(scan.asciiPairs, kMostAsciiPairs, units)) {
     return {};
   }
   const auto& kinds = platform::BasicPlaneKinds();

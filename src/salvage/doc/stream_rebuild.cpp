@@ -95,14 +95,17 @@ std::string CDocRepair::RebuildDoc(std::string_view tablePath, std::string_view 
   }
   const std::array<std::string_view, 4> copies = {tablePath, wordDocumentPath, dataPath,
                                                    zeroTablePath};
-  // The storage writes each stream twice more (its working copy and its new file).
+  // The storage writes each stream twice more (its working copy and its new file), and in each a
+  // 4-byte FAT entry for every sector the stream takes.
   std::uint64_t streamBytes = 0;
   for (const std::string_view copy : copies) {
     if (!copy.empty()) {
       streamBytes += platform::FileSizeAt(copy);
     }
   }
-  const std::uint64_t cost = kRebuildScratchOverhead + 2 * streamBytes + streamBytes / 64;
+  const std::uint64_t copiedBytes = 2 * streamBytes;
+  const std::uint64_t fatBytes = copiedBytes / compound_file::kEntriesPerSector;
+  const std::uint64_t cost = kRebuildScratchOverhead + copiedBytes + fatBytes;
   if (!ReserveScratchBytes(cost)) {
     // Refused by the budget: the copies would only wait for the end of the engine.
     for (const std::string_view copy : copies) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
+#include "platform/scaled_limit.h"
 #include "platform/write_budget.h"
 
 namespace wexolt {
@@ -16,13 +16,8 @@ inline constexpr std::uint64_t kInflationBytesPerCompressedByte = 256;
 
 // The most bytes an entry of that compressed size is inflated to; saturates instead of wrapping.
 inline std::uint64_t InflationLimitFor(std::uint64_t compressedSize) {
-  std::uint64_t scaled = 0;
-  std::uint64_t limit = 0;
-  if (__builtin_mul_overflow(compressedSize, kInflationBytesPerCompressedByte, &scaled) ||
-      __builtin_add_overflow(scaled, kInflationBaseBytes, &limit)) {
-    return std::numeric_limits<std::uint64_t>::max();
-  }
-  return limit;
+  return platform::ScaledLimit(kInflationBaseBytes, kInflationBytesPerCompressedByte,
+                               compressedSize);
 }
 
 // What the entries of one package may still put on the disk below the scratch folder: the write

@@ -40,9 +40,16 @@ constexpr std::array<std::string_view, 8> kStoredSuffixes = {".z",   ".zip", ".z
 // time, under the same flags.
 constexpr std::uint16_t kTimestampFieldId = 0x5455;  // "UT"
 constexpr std::uint8_t kAllThreeTimes = 0x07;
+// The field's header, its id and the length of the rest, then the flags and the times.
+constexpr std::size_t kFieldLengthOffset = 2;
 constexpr std::size_t kFieldHeaderSize = 4;
-using LocalTimestampField = std::array<std::uint8_t, kFieldHeaderSize + 1 + 3 * 4>;
-using CentralTimestampField = std::array<std::uint8_t, kFieldHeaderSize + 1 + 4>;
+constexpr std::size_t kTimeFlagsOffset = kFieldHeaderSize;
+constexpr std::size_t kTimeSize = 4;
+constexpr std::size_t kModifiedOffset = kTimeFlagsOffset + 1;
+constexpr std::size_t kAccessedOffset = kModifiedOffset + kTimeSize;
+constexpr std::size_t kCreatedOffset = kAccessedOffset + kTimeSize;
+using LocalTimestampField = std::array<std::uint8_t, kCreatedOffset + kTimeSize>;
+using CentralTimestampField = std::array<std::uint8_t, kModifiedOffset + kTimeSize>;
 
 constexpr uLong kDosReadOnly = 0x01;
 
@@ -69,22 +76,23 @@ template <std::size_t kSize>
 std::array<std::uint8_t, kSize> TimestampFieldStart() {
   std::array<std::uint8_t, kSize> field{};
   platform::StoreLe16(field.data(), kTimestampFieldId);
-  platform::StoreLe16(field.data() + 2, static_cast<std::uint16_t>(kSize - kFieldHeaderSize));
-  field[kFieldHeaderSize] = kAllThreeTimes;
+  platform::StoreLe16(field.data() + kFieldLengthOffset,
+                      static_cast<std::uint16_t>(kSize - kFieldHeaderSize));
+  field[kTimeFlagsOffset] = kAllThreeTimes;
   return field;
 }
 
 LocalTimestampField MakeLocalTimestampField(const platform::FileStatus& status) {
   LocalTimestampField field = TimestampFieldStart<LocalTimestampField{}.size()>();
-  platform::StoreLe32(field.data() + 5, FieldTime(status.modified));
-  platform::StoreLe32(field.data() + 9, FieldTime(status.accessed));
-  platform::StoreLe32(field.data() + 13, FieldTime(status.created));
+  platform::StoreLe32(field.data() + kModifiedOffset, FieldTime(status.modified));
+  platform::StoreLe32(field.data() + kAccessedOffset, FieldTime(status.accessed));
+  platform::StoreLe32(field.data() + kCreatedOffset, FieldTime(status.created));
   return field;
 }
 
 CentralTimestampField MakeCentralTimestampField(const platform::FileStatus& status) {
   CentralTimestampField field = TimestampFieldStart<CentralTimestampField{}.size()>();
-  platform::StoreLe32(field.data() + 5, FieldTime(status.modified));
+  platform::StoreLe32(field.data() + kModifiedOffset, FieldTime(status.modified));
   return field;
 }
 

@@ -3,13 +3,13 @@
 // the text of the main document part go to the output folder whatever the word processor did.
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/file.h"
 #include "platform/file_copy.h"
+#include "platform/file_move.h"
 #include "platform/file_system.h"
 #include "platform/guid_name.h"
 #include "platform/path_text.h"
@@ -46,7 +46,8 @@ void RemoveTextFiles(const PackageScratch& scratch) {
 // Moves the package's pictures into the output folder's picture folder, which goes again when
 // there are none. Moved rather than copied, and only once the first package holds them, so that
 // the pictures lie on the disk once and not twice: they may be most of what a package writes.
-// Across file systems each is copied and its scratch copy removed at once.
+// Across file systems each is copied and its scratch copy removed at once. A file already at a
+// picture's name stays; the picture then goes with the package folder.
 void MovePictures(std::string_view packageFolder, std::string_view outputFolder) {
   std::vector<std::string> pictures;
   if (!packageFolder.empty()) {
@@ -55,11 +56,8 @@ void MovePictures(std::string_view packageFolder, std::string_view outputFolder)
   const std::string pictureFolder = std::string(outputFolder) + kPackagePictureFolder;
   CPathMaker().CreatePath(pictureFolder);
   for (const std::string& picture : pictures) {
-    const std::string target = pictureFolder + platform::GetFileNameFromPath(picture);
-    if (std::rename(picture.c_str(), target.c_str()) != 0) {
-      platform::CopyFile(picture, target, false);
-      platform::RemoveFile(picture);
-    }
+    platform::MoveFileWithoutReplacing(picture,
+                                       pictureFolder + platform::GetFileNameFromPath(picture));
   }
   if (pictures.empty()) {
     DeleteFolderTree(pictureFolder);

@@ -583,6 +583,8 @@ TEST(CallLimit, GrowsWithTheBytesACallReadsUpToTheUpperBound) {
   const std::vector<std::pair<std::uint64_t, std::chrono::milliseconds>> cases = {
       {0, seconds(30)},
       {kMebibyte / 2, seconds(32)},
+      // Parts of a millisecond round down.
+      {kMebibyte / 3, std::chrono::milliseconds(31'333)},
       {10 * kMebibyte, seconds(70)},
       {30 * kMebibyte, seconds(150)},
       {31 * kMebibyte, seconds(150)},

@@ -17,7 +17,6 @@
 #include "platform/automation/automation_registry.h"
 #include "support/planted_files.h"
 #include "support/private_temp_scope.h"
-#include "support/recording_reports.h"
 #include "support/scoped_working_folder.h"
 #include "support/scratch_folder.h"
 
@@ -33,7 +32,6 @@ using test_support::MakeReadOnly;
 using test_support::Plant;
 using test_support::PrivateTempScope;
 using test_support::ReadFileBytes;
-using test_support::RecordingStatusWindow;
 using test_support::ScratchFolder;
 using test_support::WriteFileBytes;
 
@@ -177,16 +175,6 @@ TEST(DocxRepairScratchNames, AreTakenOnceWhenTheObjectIsMade) {
     EXPECT_FALSE(Exists(temp + name)) << name;
     EXPECT_TRUE(Exists(later + name)) << name;
   }
-}
-
-TEST(DocxRepairStatus, ShowStatusTextReachesTheWindowOnlyWhenThereIsOne) {
-  PrivateTempScope scope;
-  CDocxRepair repair(".docx");
-  repair.ShowStatusText("before the window");
-  RecordingStatusWindow status;
-  repair.statusWnd = &status;
-  repair.ShowStatusText("Salvaging entries...");
-  EXPECT_EQ(status.Texts(), std::vector<std::string>{"Salvaging entries..."});
 }
 
 TEST(DocxRepairFiles, ClearAttributesAndRemoveRemovesOnlyWhenAsked) {

@@ -152,6 +152,20 @@ TEST_F(PackageRepairTest, APackageWithoutPicturesLeavesNoPictureFolder) {
   EXPECT_TRUE(platform::PathExists(output_ / "report.docx_RAW.doc.txt"));
 }
 
+// A file already at a picture's name in the output folder is kept; the other pictures still
+// arrive, and the one kept out leaves nothing in the scratch area.
+TEST_F(PackageRepairTest, APictureNeverReplacesAFileAlreadyInThePictureFolder) {
+  test_support::Plant(output_ / "Media/image1.png", "kept");
+  std::vector<PackageEntry> entries = DocumentEntries(true);
+  entries.push_back({"word/media/image2.png", "second picture"});
+  Repair("report.docx", DamagedPackage(entries));
+
+  EXPECT_EQ(status_.Texts(), kCompleteRun);
+  EXPECT_EQ(ReadFileBytes(output_ / "Media/image1.png"), "kept");
+  EXPECT_EQ(ReadFileBytes(output_ / "Media/image2.png"), "second picture");
+  EXPECT_TRUE(EntryNames(temp_.PrivateFolder()).empty());
+}
+
 TEST_F(PackageRepairTest, ASourceThatCannotBeOpenedEndsAfterTheFirstAttempt) {
   RecordingWord word;
   CDocxRepair engine(".docx", SystemWordProcessor());
