@@ -14,9 +14,6 @@ namespace wexolt {
 
 namespace {
 
-// The package engine names its two packages after the input's extension, whatever it is.
-constexpr std::string_view kPackagePrefix = "temp12swe";
-
 // "{8-4-4-4-12}" in hexadecimal digits: the name the picture carver gives its folder.
 bool IsGuidName(std::string_view name) {
   constexpr std::string_view kPattern = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
@@ -44,7 +41,7 @@ void RemoveLeftScratch() {
   platform::RemoveLeftOfficeSessions(folder);
   DeleteFolderTree(DocScratchFolderIn(folder));
   for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
-    if (entry.kind == platform::EntryKind::kFile && entry.name.starts_with(kPackagePrefix)) {
+    if (entry.kind == platform::EntryKind::kFile && entry.name.starts_with(kScratchPackagePrefix)) {
       platform::RemoveFile(folder + entry.name);
     } else if (entry.kind == platform::EntryKind::kFolder && IsGuidName(entry.name)) {
       DeleteFolderTree(folder + entry.name);
