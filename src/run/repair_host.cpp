@@ -26,6 +26,19 @@ namespace wexolt {
 
 namespace {
 
+// Keeps the host's pop-up timer armed for the scope's life: it is killed on every way out, also
+// when an engine throws.
+class PopupTimerScope {
+ public:
+  explicit PopupTimerScope(CRepairHost& host) : host_(host) { host_.SetPopupTimer(); }
+  ~PopupTimerScope() { host_.KillPopupTimer(); }
+  PopupTimerScope(const PopupTimerScope&) = delete;
+  PopupTimerScope& operator=(const PopupTimerScope&) = delete;
+
+ private:
+  CRepairHost& host_;
+};
+
 bool HoldsPlainFiles(const std::string& folder) {
   std::vector<std::string> files;
   ListFolderFiles(folder, &files);
@@ -114,11 +127,11 @@ bool CRepairHost::RepairFile(std::string_view sourcePath, platform::ProgressBar*
     packageFiles->emplace_back(sourcePath);
   }
   {
-    // The timer spans the repair routine only, not the engine's making and clearing up.
+    // The timer spans the repair routine only, not the engine's making and clearing up: it is
+    // armed after the engine is made and killed before the engine goes.
     CDocxRepair engine(platform::GetFileExtension(sourcePath), SystemWordProcessor());
-    SetPopupTimer();
+    const PopupTimerScope timer(*this);
     engine.RepairPackage(sourcePath, folder, statusWnd, progressWnd);
-    KillPopupTimer();
   }
   DropEmptyOutput(folder);
   if (!HoldsPlainFiles(folder)) {
@@ -132,7 +145,7 @@ void CRepairHost::RepairDocFile(std::string_view sourcePath, platform::ProgressB
                                 platform::StatusWindow* statusWnd,
                                 std::string_view outputFolder) {
   const std::string folder(outputFolder);
-  SetPopupTimer();
+  const PopupTimerScope timer(*this);
   {
     CImageExtractor carver;
     carver.ExtractImages(sourcePath, folder, statusWnd, progressWnd, m_pImageControl);
@@ -148,7 +161,6 @@ void CRepairHost::RepairDocFile(std::string_view sourcePath, platform::ProgressB
     // Leaving the block ends the word processor and clears the engine's scratch folder, still
     // under the timer.
   }
-  KillPopupTimer();
 }
 
 }  // namespace wexolt
