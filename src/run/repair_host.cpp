@@ -78,11 +78,11 @@ bool JudgeOutputFolder(const std::string& outputFolder, std::string_view picture
 
 // One raw-text document: the engine's scratch text of the given reading, written under the
 // input's name with the suffix, or under the fall-back name when that path would be too long.
-void WriteRawTextDocument(CDocRepair& engine, int flag, std::string_view sourcePath,
+void WriteRawTextDocument(CDocRepair& engine, RawTextMode mode, std::string_view sourcePath,
                           const std::string& outputFolder, std::string_view suffix,
                           std::string_view fallBackName) {
   const platform::WriteFailureWatch watch;
-  const std::string textPath = engine.ExtractRawText(flag);
+  const std::string textPath = engine.ExtractRawText(mode);
   if (textPath.empty()) {
     return;
   }
@@ -153,8 +153,10 @@ void CRepairHost::RepairDocFile(std::string_view sourcePath, platform::ProgressB
   {
     CDocRepair engine(SystemWordProcessor());
     engine.RepairCompoundFile(sourcePath, progressWnd, statusWnd, folder);
-    WriteRawTextDocument(engine, 0, sourcePath, folder, "_RAW", "SlvFile.Doc");
-    WriteRawTextDocument(engine, 1, sourcePath, folder, "_RAW(2)", "SlvFile(2).Doc");
+    WriteRawTextDocument(engine, RawTextMode::kTextBlocksOnly, sourcePath, folder, "_RAW",
+                         "SlvFile.Doc");
+    WriteRawTextDocument(engine, RawTextMode::kWithBinaryRuns, sourcePath, folder, "_RAW(2)",
+                         "SlvFile(2).Doc");
     if (statusWnd != nullptr) {
       statusWnd->SetText("Done");
     }
