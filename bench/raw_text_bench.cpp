@@ -52,7 +52,7 @@ void BM_ExtractRawText(benchmark::State& state) {
   const std::int64_t bytes = state.range(0) << 20;
   CDocRepair engine;
   OpenInput input(engine, bytes);
-  TimeRawTextSweep(state, engine, static_cast<int>(state.range(1)), bytes);
+  TimeRawTextSweep(state, engine, RawTextModeOfFlag(state.range(1)), bytes);
 }
 BENCHMARK(BM_ExtractRawText)
     ->ArgsProduct({{8, 64, 256}, {0, 1}})

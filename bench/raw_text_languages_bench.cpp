@@ -57,7 +57,7 @@ void BM_ExtractRawTextOfEuropeanText(benchmark::State& state) {
   const std::int64_t bytes = state.range(0) << 20;
   CDocRepair engine;
   OpenRepeatedBlocks(engine, GetDocScratchFolder() + "european input", EuropeanBlocks(), bytes);
-  TimeRawTextSweep(state, engine, static_cast<int>(state.range(1)), bytes);
+  TimeRawTextSweep(state, engine, RawTextModeOfFlag(state.range(1)), bytes);
 }
 BENCHMARK(BM_ExtractRawTextOfEuropeanText)
     ->ArgNames({"mib", "flag"})

@@ -1,4 +1,4 @@
-// The raw-text sweep with flag 1 over binary blocks whose printable runs are never kept: each
+// The raw-text sweep with binary runs over binary blocks whose printable runs are never kept: each
 // block makes the run chooser try every position of a run nearly 512 bytes long. Time per input
 // byte must not depend on how the runs inside a block are laid out.
 
@@ -32,7 +32,7 @@ void BM_ExtractRawTextOfUnkeptRuns(benchmark::State& state) {
   const std::int64_t bytes = state.range(1) << 20;
   CDocRepair engine;
   OpenRepeatedBlocks(engine, GetDocScratchFolder() + "runs input", {UnkeptRunsBlock(wide)}, bytes);
-  TimeRawTextSweep(state, engine, 1, bytes);
+  TimeRawTextSweep(state, engine, RawTextMode::kWithBinaryRuns, bytes);
 }
 BENCHMARK(BM_ExtractRawTextOfUnkeptRuns)
     ->ArgNames({"wide", "mib"})

@@ -25,11 +25,12 @@ void OpenRepeatedBlocks(CDocRepair& engine, const std::string& path,
   engine.fileLength = engine.sourceFile.Length();
 }
 
-void TimeRawTextSweep(benchmark::State& state, CDocRepair& engine, int flag, std::int64_t bytes) {
+void TimeRawTextSweep(benchmark::State& state, CDocRepair& engine, RawTextMode mode,
+                      std::int64_t bytes) {
   std::int64_t peakKib = 0;
   for (auto _ : state) {
     ResetPeakMemory();
-    const std::string text = engine.ExtractRawText(flag);
+    const std::string text = engine.ExtractRawText(mode);
     state.PauseTiming();
     peakKib = PeakMemoryKib();
     platform::RemoveFile(text);

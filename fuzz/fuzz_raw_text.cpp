@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   wexolt::CDocRepair engine;
   if (engine.sourceFile.Open(path, wexolt::platform::OpenMode::kRead)) {
     engine.fileLength = engine.sourceFile.Length();
-    engine.ExtractRawText(0);
-    engine.ExtractRawText(1);
+    engine.ExtractRawText(wexolt::RawTextMode::kTextBlocksOnly);
+    engine.ExtractRawText(wexolt::RawTextMode::kWithBinaryRuns);
   }
   return 0;
 }

@@ -7,12 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <random>
+#include <string_view>
 
 namespace wexolt::platform {
 
 namespace {
 
 using GuidBytes = std::array<std::uint8_t, 16>;
+
+// The groups of hexadecimal digits start after the brace and end at each dash.
+constexpr std::string_view kGuidShape = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
 
 // Only for a kernel or sandbox that refuses getrandom. One device per thread, because sharing
 // one between threads is not promised to be safe.
@@ -45,14 +49,20 @@ void StampVersion4(GuidBytes& bytes) {
 
 std::string FormatGuid(const GuidBytes& bytes) {
   static constexpr char kHexDigits[] = "0123456789ABCDEF";
-  std::string text = "{";
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-    text += kHexDigits[bytes[i] >> 4];
-    text += kHexDigits[bytes[i] & 0x0F];
+  std::string text(kGuidShape);
+  std::size_t next = 0;
+  for (char& c : text) {
+    if (c == 'X') {
+      const std::uint8_t byte = bytes[next / 2];
+      c = kHexDigits[next % 2 == 0 ? byte >> 4 : byte & 0x0F];
+      ++next;
+    }
   }
-  text += '}';
   return text;
+}
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
 }  // namespace
@@ -62,6 +72,18 @@ std::string MakeGuidName() {
   FillRandom(bytes);
   StampVersion4(bytes);
   return FormatGuid(bytes);
+}
+
+bool IsGuidName(std::string_view name) {
+  if (name.size() != kGuidShape.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (kGuidShape[i] == 'X' ? !IsHexDigit(name[i]) : name[i] != kGuidShape[i]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace wexolt::platform

@@ -26,6 +26,19 @@ namespace wexolt {
 
 namespace {
 
+// Keeps the host's pop-up timer armed for the scope's life: it is killed on every way out, also
+// when an engine throws.
+class PopupTimerScope {
+ public:
+  explicit PopupTimerScope(CRepairHost& host) : host_(host) { host_.SetPopupTimer(); }
+  ~PopupTimerScope() { host_.KillPopupTimer(); }
+  PopupTimerScope(const PopupTimerScope&) = delete;
+  PopupTimerScope& operator=(const PopupTimerScope&) = delete;
+
+ private:
+  CRepairHost& host_;
+};
+
 bool HoldsPlainFiles(const std::string& folder) {
   std::vector<std::string> files;
   ListFolderFiles(folder, &files);
@@ -65,11 +78,11 @@ bool JudgeOutputFolder(const std::string& outputFolder, std::string_view picture
 
 // One raw-text document: the engine's scratch text of the given reading, written under the
 // input's name with the suffix, or under the fall-back name when that path would be too long.
-void WriteRawTextDocument(CDocRepair& engine, int flag, std::string_view sourcePath,
+void WriteRawTextDocument(CDocRepair& engine, RawTextMode mode, std::string_view sourcePath,
                           const std::string& outputFolder, std::string_view suffix,
                           std::string_view fallBackName) {
   const platform::WriteFailureWatch watch;
-  const std::string textPath = engine.ExtractRawText(flag);
+  const std::string textPath = engine.ExtractRawText(mode);
   if (textPath.empty()) {
     return;
   }
@@ -114,11 +127,11 @@ bool CRepairHost::RepairFile(std::string_view sourcePath, platform::ProgressBar*
     packageFiles->emplace_back(sourcePath);
   }
   {
-    // The timer spans the repair routine only, not the engine's making and clearing up.
+    // The timer spans the repair routine only, not the engine's making and clearing up: it is
+    // armed after the engine is made and killed before the engine goes.
     CDocxRepair engine(platform::GetFileExtension(sourcePath), SystemWordProcessor());
-    SetPopupTimer();
+    const PopupTimerScope timer(*this);
     engine.RepairPackage(sourcePath, folder, statusWnd, progressWnd);
-    KillPopupTimer();
   }
   DropEmptyOutput(folder);
   if (!HoldsPlainFiles(folder)) {
@@ -132,7 +145,7 @@ void CRepairHost::RepairDocFile(std::string_view sourcePath, platform::ProgressB
                                 platform::StatusWindow* statusWnd,
                                 std::string_view outputFolder) {
   const std::string folder(outputFolder);
-  SetPopupTimer();
+  const PopupTimerScope timer(*this);
   {
     CImageExtractor carver;
     carver.ExtractImages(sourcePath, folder, statusWnd, progressWnd, m_pImageControl);
@@ -140,15 +153,16 @@ void CRepairHost::RepairDocFile(std::string_view sourcePath, platform::ProgressB
   {
     CDocRepair engine(SystemWordProcessor());
     engine.RepairCompoundFile(sourcePath, progressWnd, statusWnd, folder);
-    WriteRawTextDocument(engine, 0, sourcePath, folder, "_RAW", "SlvFile.Doc");
-    WriteRawTextDocument(engine, 1, sourcePath, folder, "_RAW(2)", "SlvFile(2).Doc");
+    WriteRawTextDocument(engine, RawTextMode::kTextBlocksOnly, sourcePath, folder, "_RAW",
+                         "SlvFile.Doc");
+    WriteRawTextDocument(engine, RawTextMode::kWithBinaryRuns, sourcePath, folder, "_RAW(2)",
+                         "SlvFile(2).Doc");
     if (statusWnd != nullptr) {
       statusWnd->SetText("Done");
     }
     // Leaving the block ends the word processor and clears the engine's scratch folder, still
     // under the timer.
   }
-  KillPopupTimer();
 }
 
 }  // namespace wexolt

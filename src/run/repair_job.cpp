@@ -13,6 +13,7 @@
 #include "platform/temp_folder.h"
 #include "platform/write_failures.h"
 #include "run/repair_host.h"
+#include "run/row_status.h"
 #include "salvage/doc/folder_utils.h"
 #include "salvage/output_naming.h"
 #include "wordout/word_presence.h"
@@ -25,9 +26,6 @@ CRepairHost* g_pRepairHost = nullptr;
 namespace {
 
 constexpr std::string_view kProcessingFileText = "Processing File:";
-constexpr std::string_view kProcessingStatus = "Processing...";
-constexpr std::string_view kDoneStatus = "Done";
-constexpr std::string_view kFailedStatus = "Failed";
 constexpr std::string_view kPathTooLongText =
     "Select diffrent save location  as destination path length is too big";
 

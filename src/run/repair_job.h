@@ -39,7 +39,7 @@ class RepairRunView {
   // Column 1: the input path, or the message of a skipped file.
   virtual std::string RowPath(int row) const = 0;
   virtual void SetRowPath(int row, std::string_view text) = 0;
-  // Column 2: empty, "Processing...", "Done" or "Failed".
+  // Column 2: empty or one of the status words of run/row_status.h.
   virtual void SetRowStatus(int row, std::string_view text) = 0;
   virtual void SetRowImage(int row, int image) = 0;
   // The text naming the file in hand, then its output folder.

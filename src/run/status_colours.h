@@ -13,7 +13,7 @@ struct RgbColour {
   friend bool operator==(const RgbColour&, const RgbColour&) = default;
 };
 
-// The colour of a status list cell's text: its own for "Done", "Processing..." and "Failed";
+// The colour of a status list cell's text: its own for each status word of run/row_status.h;
 // empty for any other text, which takes the list's normal colour.
 std::optional<RgbColour> StatusTextColour(std::string_view cellText);
 

@@ -22,6 +22,7 @@
 #include "salvage/output_naming.h"
 #include "ui/application.h"
 #include "ui/artwork.h"
+#include "ui/dialog_units.h"
 #include "ui/file_list_ctrl.h"
 #include "ui/main_frame.h"
 #include "ui/product_links.h"
@@ -50,7 +51,6 @@ constexpr int kRemoveSelectedWidth = 120;
 // Between Remove Selected and Remove All.
 constexpr int kButtonGap = 5;
 
-constexpr int kFontPoints = 8;
 constexpr int kButtonFontPoints = 7;
 constexpr int kBannerHeight = 74;
 constexpr int kBannerLeftWidth = 287;
@@ -79,7 +79,7 @@ CMainFormDlg::CMainFormDlg(wxWindow* parent)
   // The form paints every pixel that no control covers.
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   // The form's controls take its small font, so that their texts fit the fixed layout.
-  SetFont(wxFont(wxFontInfo(kFontPoints)));
+  SetLayoutFont(*this);
 
   m_fileListCtrl = new CFileListCtrl(this, kFileListId);
   m_bottomPicture = new wxStaticBitmap(this, kBottomPictureId, LoadBitmapResource(180));

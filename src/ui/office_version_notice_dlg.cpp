@@ -15,7 +15,6 @@ namespace {
 constexpr char kNoticeText[] =
     "Please try repairing the following file(s) on MS Office 2007 or higher version installed "
     "system for best results.";
-constexpr int kFontPoints = 8;
 constexpr int kTemplateWidth = 404;
 constexpr int kTemplateHeight = 161;
 constexpr int kColumnWidth = 400;
@@ -26,7 +25,7 @@ COfficeVersionNoticeDlg::COfficeVersionNoticeDlg(wxWindow* parent,
                                                  const std::vector<std::string>* packageFiles)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8(kProgramName), wxDefaultPosition,
                wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
-  SetFont(wxFont(wxFontInfo(kFontPoints)));
+  SetLayoutFont(*this);
   SetClientSize(ConvertDialogToPixels(wxSize(kTemplateWidth, kTemplateHeight)));
 
   const wxRect textRect = DialogUnitsRect(*this, 7, 7, 390, 12);

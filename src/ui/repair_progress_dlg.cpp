@@ -29,7 +29,6 @@ namespace {
 constexpr char kCaption[] = "Repairing File(s)...";
 constexpr char kPleaseWait[] = "Please wait...";
 constexpr char kStopQuestion[] = "Do you want to Stop current process?";
-constexpr int kFontPoints = 8;
 constexpr int kTemplateWidth = 417;
 constexpr int kTemplateHeight = 223;
 constexpr int kRowImagesBitmapId = 270;
@@ -44,7 +43,7 @@ const wxColour CRepairProgressDlg::kSavedLocationColour(164, 50, 169);
 
 CRepairProgressDlg::CRepairProgressDlg(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, kCaption, wxDefaultPosition, wxDefaultSize, wxCAPTION) {
-  SetFont(wxFont(wxFontInfo(kFontPoints)));
+  SetLayoutFont(*this);
   SetClientSize(ConvertDialogToPixels(wxSize(kTemplateWidth, kTemplateHeight)));
 
   const wxRect stopRect = DialogUnitsRect(*this, 183, 196, 50, 14);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "run/repair_job.h"
+#include "run/row_status.h"
 #include "ui/application.h"
 #include "ui/main_form.h"
 #include "ui/main_frame.h"
@@ -74,18 +75,18 @@ bool SaveRunPictures(wxWindow* parent, const std::vector<std::string>& files,
   wexolt::RepairRunView& view = *progress;
   view.HideSavedLocation();
   view.SetRowImage(0, wexolt::kRowImageDone);
-  view.SetRowStatus(0, "Done");
+  view.SetRowStatus(0, wexolt::kDoneStatus);
   view.SetRowImage(1, wexolt::kRowImageFailed);
-  view.SetRowStatus(1, "Failed");
+  view.SetRowStatus(1, wexolt::kFailedStatus);
   view.SetFileText("Processing File:" + files[3]);
-  view.SetRowStatus(2, "Processing...");
+  view.SetRowStatus(2, wexolt::kProcessingStatus);
   view.PlayAnimation();
   view.StatusText()->SetText("Extracting Text...");
   bool saved = wexolt::SaveWindowPicture(*progress, (output / "progress-running.png").string());
 
   view.StopAnimation();
   view.SetRowImage(2, wexolt::kRowImageDone);
-  view.SetRowStatus(2, "Done");
+  view.SetRowStatus(2, wexolt::kDoneStatus);
   view.ShowResult(runFolder);
   saved = wexolt::SaveWindowPicture(*progress, (output / "progress-result.png").string()) && saved;
 

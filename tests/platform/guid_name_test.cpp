@@ -54,6 +54,35 @@ TEST(GuidName, EveryRandomDigitTakesAllItsValues) {
   }
 }
 
+// The sweep of an earlier run's scratch deletes every folder IsGuidName matches: it must know each
+// name MakeGuidName gives, and no name of another shape.
+TEST(GuidName, IsGuidNameKnowsTheMadeNamesAndNoOtherShape) {
+  for (const std::string& name : MakeNames(200)) {
+    EXPECT_TRUE(IsGuidName(name)) << name;
+  }
+  const struct {
+    const char* name;
+    bool guid;
+  } cases[] = {
+      {"{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d}", true},
+      {"{0A1B2C3D-4E5F-0A6B-FC7D-9E0F1A2B3C4D}", true},
+      {"", false},
+      {"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D", false},
+      {"{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D", false},
+      {"{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}.docx", false},
+      {"{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4}", false},
+      {"(0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D)", false},
+      {"{0A1B2C3D4-E5F-4A6B-8C7D-9E0F1A2B3C4D}", false},
+      {"{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D-}", false},
+      {"{0A1B2C3D_4E5F_4A6B_8C7D_9E0F1A2B3C4D}", false},
+      {"{0A1B2C3G-4E5F-4A6B-8C7D-9E0F1A2B3C4D}", false},
+      {"{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4 }", false},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(IsGuidName(test.name), test.guid) << test.name;
+  }
+}
+
 TEST(GuidName, ThreadsCallingAtOnceGetDistinctNames) {
   constexpr int kThreads = 8;
   constexpr int kNamesEach = 1000;

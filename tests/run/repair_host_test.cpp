@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <random>
 #include <set>
@@ -485,6 +486,38 @@ TEST_F(RepairHostTest, ThePackageEngineAloneRunsUnderTheTimer) {
   EXPECT_TRUE(stretches.unarmed.empty());
   EXPECT_EQ(staleAtSet, false);
   EXPECT_FALSE(word.AnyWindowOpen());
+}
+
+// An engine that throws (out of memory, say) leaves the driver with the pop-up timer killed.
+TEST_F(RepairHostTest, AnEngineThatThrowsLeavesTheTimerKilled) {
+  const struct {
+    const char* input;
+    std::string bytes;
+    // The status text at which the engine throws.
+    const char* throwingAt;
+  } cases[] = {
+      {"carver.doc", HeaderlessCompoundFile(), "Extracting images...\r\n"},
+      {"raw text.doc", HeaderlessCompoundFile(), "Extracting Text..."},
+      {"package.docx", PackageWithOnlyAPicture(), "Opening file.."},
+  };
+  for (const auto& file : cases) {
+    SCOPED_TRACE(file.input);
+    log_.clear();
+    status_.onText = [&](const std::string& text) {
+      if (text == file.throwingAt) {
+        throw std::bad_alloc();
+      }
+    };
+
+    EXPECT_THROW(Repair(file.input, file.bytes), std::bad_alloc);
+
+    status_.onText = nullptr;
+    const TimerStretches stretches = SplitByTimer(log_);
+    EXPECT_TRUE(stretches.balanced);
+    ASSERT_EQ(stretches.armed.size(), 1u);
+    ASSERT_FALSE(stretches.armed[0].empty());
+    EXPECT_EQ(stretches.armed[0].back(), "status: " + std::string(file.throwingAt));
+  }
 }
 
 // What an output folder holds: every file by its path below the folder, with its bytes, and every

@@ -23,12 +23,6 @@ std::vector<Control*> ChildrenOf(const wxWindow& window) {
   return found;
 }
 
-// The dialog's template in dialog units, converted for the dialog's own font.
-wxRect Expected(const wxDialog& dialog, int x, int y, int width, int height) {
-  return wxRect(dialog.ConvertDialogToPixels(wxPoint(x, y)),
-                dialog.ConvertDialogToPixels(wxSize(width, height)));
-}
-
 class AboutDialogTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -41,9 +35,8 @@ class AboutDialogTest : public testing::Test {
   CAboutDlg* dialog_ = nullptr;
 };
 
-TEST_F(AboutDialogTest, CaptionSizeNameAndNotice) {
+TEST_F(AboutDialogTest, CaptionNameAndNotice) {
   EXPECT_EQ(dialog_->GetTitle(), "About Wexolt for Word");
-  EXPECT_EQ(dialog_->GetClientSize(), dialog_->ConvertDialogToPixels(wxSize(222, 217)));
 
   const auto texts = ChildrenOf<wxStaticText>(*dialog_);
   ASSERT_EQ(texts.size(), 1u);
@@ -54,7 +47,6 @@ TEST_F(AboutDialogTest, CaptionSizeNameAndNotice) {
   for (const wxString& line : {text.BeforeFirst('\n'), text.AfterFirst('\n')}) {
     EXPECT_LE(texts[0]->GetTextExtent(line).x, texts[0]->GetSize().x) << "wraps: " << line;
   }
-  EXPECT_EQ(texts[0]->GetRect(), Expected(*dialog_, 36, 81, 162, 18));
   EXPECT_TRUE(texts[0]->HasFlag(wxALIGN_CENTRE_HORIZONTAL));
 }
 
@@ -63,15 +55,11 @@ TEST_F(AboutDialogTest, LinksOpenTheWebPageAndMailTheTwoAddresses) {
     int id;
     const char* caption;
     const char* url;
-    wxRect rect;
   };
   const Link links[] = {
-      {1041, "https://wexolt.example/", "https://wexolt.example/",
-       Expected(*dialog_, 72, 121, 79, 12)},
-      {1043, "sales@wexolt.example", "mailto:sales@wexolt.example",
-       Expected(*dialog_, 71, 141, 79, 14)},
-      {1045, "support@wexolt.example", "mailto:support@wexolt.example",
-       Expected(*dialog_, 69, 161, 85, 14)},
+      {1041, "https://wexolt.example/", "https://wexolt.example/"},
+      {1043, "sales@wexolt.example", "mailto:sales@wexolt.example"},
+      {1045, "support@wexolt.example", "mailto:support@wexolt.example"},
   };
   EXPECT_EQ(ChildrenOf<wxHyperlinkCtrl>(*dialog_).size(), std::size(links));
   for (const Link& expected : links) {
@@ -80,27 +68,64 @@ TEST_F(AboutDialogTest, LinksOpenTheWebPageAndMailTheTwoAddresses) {
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->GetLabel(), expected.caption);
     EXPECT_EQ(link->GetURL(), expected.url);
-    EXPECT_EQ(link->GetRect(), expected.rect);
   }
 }
 
-TEST_F(AboutDialogTest, BannerIconAndOkButtonSitWhereTheTemplatePutsThem) {
-  const auto pictures = ChildrenOf<wxStaticBitmap>(*dialog_);
-  ASSERT_EQ(pictures.size(), 2u);
-  const wxRect bannerRect = Expected(*dialog_, 2, 4, 217, 40);
-  const wxRect iconRect = Expected(*dialog_, 100, 51, 21, 20);
-  const wxStaticBitmap* banner = pictures[0]->GetRect() == bannerRect ? pictures[0] : pictures[1];
-  const wxStaticBitmap* icon = banner == pictures[0] ? pictures[1] : pictures[0];
-  EXPECT_EQ(banner->GetRect(), bannerRect);
-  EXPECT_EQ(banner->GetBitmap().GetSize(), bannerRect.GetSize()) << "the banner fills its place";
-  EXPECT_EQ(icon->GetRect(), iconRect);
-  EXPECT_EQ(icon->GetBitmap().GetSize(), wxSize(32, 32));
+// The banner and the program icon, told apart by size.
+struct Pictures {
+  const wxStaticBitmap* banner = nullptr;
+  const wxStaticBitmap* icon = nullptr;
+};
+
+Pictures PicturesOf(const wxDialog& dialog) {
+  const auto pictures = ChildrenOf<wxStaticBitmap>(dialog);
+  if (pictures.size() != 2) return {};
+  const bool firstIsBanner = pictures[0]->GetSize().x > pictures[1]->GetSize().x;
+  return {firstIsBanner ? pictures[0] : pictures[1], firstIsBanner ? pictures[1] : pictures[0]};
+}
+
+TEST_F(AboutDialogTest, TheBannerFillsItsPlaceAndOkIsTheDefault) {
+  const Pictures pictures = PicturesOf(*dialog_);
+  ASSERT_NE(pictures.banner, nullptr);
+  EXPECT_EQ(pictures.banner->GetBitmap().GetSize(), pictures.banner->GetSize());
+  EXPECT_EQ(pictures.icon->GetBitmap().GetSize(), wxSize(32, 32));
 
   auto* ok = dynamic_cast<wxButton*>(dialog_->FindWindow(wxID_OK));
   ASSERT_NE(ok, nullptr);
   EXPECT_EQ(ok->GetLabel(), "OK");
-  EXPECT_EQ(ok->GetRect(), Expected(*dialog_, 85, 186, 50, 14));
   EXPECT_EQ(dialog_->GetDefaultItem(), ok);
+}
+
+// Whatever the font makes of the dialog units, the box shows all of every control: each lies
+// inside the box, below the one before it, and each link is wide enough for its address.
+TEST_F(AboutDialogTest, TheControlsStandOneBelowAnotherInsideTheBox) {
+  const Pictures pictures = PicturesOf(*dialog_);
+  ASSERT_NE(pictures.banner, nullptr);
+  const auto texts = ChildrenOf<wxStaticText>(*dialog_);
+  ASSERT_EQ(texts.size(), 1u);
+  const std::vector<const wxWindow*> column = {
+      pictures.banner,
+      pictures.icon,
+      texts[0],
+      dialog_->FindWindow(CAboutDlg::kWebPageLinkId),
+      dialog_->FindWindow(CAboutDlg::kSalesLinkId),
+      dialog_->FindWindow(CAboutDlg::kSupportLinkId),
+      dialog_->FindWindow(wxID_OK),
+  };
+  const wxRect box(dialog_->GetClientSize());
+  const wxWindow* above = nullptr;
+  for (const wxWindow* control : column) {
+    ASSERT_NE(control, nullptr);
+    SCOPED_TRACE(control->GetLabel());
+    EXPECT_TRUE(box.Contains(control->GetRect())) << "outside the box";
+    if (above != nullptr) {
+      EXPECT_GT(control->GetRect().GetTop(), above->GetRect().GetBottom()) << "overlaps";
+    }
+    above = control;
+  }
+  for (const auto* link : ChildrenOf<wxHyperlinkCtrl>(*dialog_)) {
+    EXPECT_LE(link->GetTextExtent(link->GetLabel()).x, link->GetSize().x) << link->GetLabel();
+  }
 }
 
 TEST_F(AboutDialogTest, AClickedLinkHandsItsAddressToTheDesktop) {

@@ -11,6 +11,7 @@
 
 #include "platform/file.h"
 #include "platform/automation/report_windows.h"
+#include "salvage/doc/raw_text_mode.h"
 #include "salvage/doc/reserved_sectors.h"
 #include "salvage/word_processor.h"
 
@@ -94,7 +95,7 @@ class CDocRepair {
   bool ForEachRootEntry(const std::function<bool(std::int64_t)>& visit);
 
   // Raw text: a new scratch text file of what reads as text; "" when it cannot be created.
-  std::string ExtractRawText(int flag);
+  std::string ExtractRawText(RawTextMode mode);
 
   // Saves through the word processor, under the input's name first and numbered after it. A
   // document whose words the input's raw text lacks is deleted and counts as a failed save.

@@ -526,7 +526,8 @@ namespace {
 // Appends the text of one block: a block that is plainly text gives its reading, any other is
 // judged by its bytes. There a cleaned or collected copy holds bytes below 128 only, so its
 // one-byte reading is its bytes as they are.
-void AppendBlockText(RawTextBlock block, int flag, std::uint64_t fileSectors, std::string& out) {
+void AppendBlockText(RawTextBlock block, RawTextMode mode, std::uint64_t fileSectors,
+                     std::string& out) {
   if (IsUniformBlock(block)) {
     return;
   }
@@ -551,7 +552,7 @@ void AppendBlockText(RawTextBlock block, int flag, std::uint64_t fileSectors, st
   }
   // Neither reading is plainly text: the block is judged by its bytes.
   if (IsBinaryBlock(block)) {
-    if (flag == 0) {
+    if (mode == RawTextMode::kTextBlocksOnly) {
       return;
     }
     CollectPrintableRuns(copy);
@@ -599,20 +600,20 @@ void RemoveUnwanted(std::string& text, std::size_t from) {
 
 }  // namespace
 
-std::string ExtractBlockText(RawTextBlock block, int flag, std::uint64_t fileSectors) {
+std::string ExtractBlockText(RawTextBlock block, RawTextMode mode, std::uint64_t fileSectors) {
   std::string text;
-  AppendBlockText(block, flag, fileSectors, text);
+  AppendBlockText(block, mode, fileSectors, text);
   return text;
 }
 
-void ExtractBufferText(std::span<const std::uint8_t> bytes, int flag, std::uint64_t fileSectors,
-                       platform::File& file) {
+void ExtractBufferText(std::span<const std::uint8_t> bytes, RawTextMode mode,
+                       std::uint64_t fileSectors, platform::File& file) {
   std::string text;
   text.reserve(bytes.size());
   for (std::size_t offset = 0; bytes.size() - offset >= kRawTextBlockSize;
        offset += kRawTextBlockSize) {
     const std::size_t start = text.size();
-    AppendBlockText(bytes.subspan(offset).first<kRawTextBlockSize>(), flag, fileSectors, text);
+    AppendBlockText(bytes.subspan(offset).first<kRawTextBlockSize>(), mode, fileSectors, text);
     RemoveUnwanted(text, start);
   }
   if (!text.empty()) {
@@ -622,7 +623,7 @@ void ExtractBufferText(std::span<const std::uint8_t> bytes, int flag, std::uint6
   }
 }
 
-std::string CDocRepair::ExtractRawText(int flag) {
+std::string CDocRepair::ExtractRawText(RawTextMode mode) {
   const std::string path = NewScratchPath(".txt");
   if (path.empty()) {
     return {};
@@ -650,14 +651,14 @@ std::string CDocRepair::ExtractRawText(int flag) {
       continue;
     }
     sourceFile.ReadAt(offset, buffer.data(), buffer.size());
-    ExtractBufferText(buffer, flag, sectors, text);
+    ExtractBufferText(buffer, mode, sectors, text);
   }
   // The last piece sends no position.
   std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
   if (tail > 0) {
     const std::span<std::uint8_t> last = std::span(buffer).first(tail);
     sourceFile.ReadAt(length - tail, last.data(), last.size());
-    ExtractBufferText(last, flag, sectors, text);
+    ExtractBufferText(last, mode, sectors, text);
   }
 
   if (statusWnd != nullptr) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "salvage/doc/raw_text_mode.h"
 
 namespace wexolt {
 
@@ -19,15 +20,15 @@ using RawTextBlock = std::span<const std::uint8_t, kRawTextBlockSize>;
 using WorkCopy = std::array<std::uint8_t, kWorkCopySize>;
 
 // Writes the texts of the whole blocks among the bytes to the open text file, without "]",
-// backspace and "~vexta^@204~"; a remainder shorter than a block is ignored. flag 0 takes text
-// blocks only, flag 1 also the printable runs of binary blocks. fileSectors is the number of
-// sectors of the file the bytes come from (SectorsAfterHeader), against which a block is judged a
-// sector of the compound file's tables, which gives no text.
-void ExtractBufferText(std::span<const std::uint8_t> bytes, int flag, std::uint64_t fileSectors,
-                       platform::File& file);
+// backspace and "~vexta^@204~"; a remainder shorter than a block is ignored. The mode says what
+// binary blocks give. fileSectors is the number of sectors of the file the bytes come from
+// (SectorsAfterHeader), against which a block is judged a sector of the compound file's tables,
+// which gives no text.
+void ExtractBufferText(std::span<const std::uint8_t> bytes, RawTextMode mode,
+                       std::uint64_t fileSectors, platform::File& file);
 
 // The text of one block as UTF-8; "" for none.
-std::string ExtractBlockText(RawTextBlock block, int flag, std::uint64_t fileSectors);
+std::string ExtractBlockText(RawTextBlock block, RawTextMode mode, std::uint64_t fileSectors);
 
 // True when all bytes equal the first.
 bool IsUniformBlock(RawTextBlock bytes);

@@ -184,8 +184,8 @@ void ForEachRawTextWord(platform::File& source, std::uint64_t sourceLength, Visi
         std::min<std::uint64_t>(window.size(), sourceLength - offset));
     const std::size_t read = source.ReadAt(offset, window.data(), count);
     for (std::size_t block = 0; block + kRawTextBlockSize <= read; block += kRawTextBlockSize) {
-      words.Feed(ExtractBlockText(RawTextBlock(window.data() + block, kRawTextBlockSize), 1,
-                                  sectors),
+      words.Feed(ExtractBlockText(RawTextBlock(window.data() + block, kRawTextBlockSize),
+                                  RawTextMode::kWithBinaryRuns, sectors),
                  visit);
     }
   }

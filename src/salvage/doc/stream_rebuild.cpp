@@ -128,10 +128,10 @@ std::string CDocRepair::RebuildDoc(std::string_view tablePath, std::string_view 
     return {};
   }
   const std::array<std::pair<std::string_view, std::string_view>, 4> streams = {{
-      {"1Table", tablePath},
-      {"WordDocument", wordDocumentPath},
-      {"Data", dataPath},
-      {"0Table", zeroTablePath},
+      {kStreamNames[kTable1Slot], tablePath},
+      {kStreamNames[kWordDocumentSlot], wordDocumentPath},
+      {kStreamNames[kDataSlot], dataPath},
+      {kStreamNames[kTable0Slot], zeroTablePath},
   }};
   for (const auto& [name, path] : streams) {
     if (!path.empty()) {

@@ -12,14 +12,18 @@ std::string InFolder(std::string_view folder, std::string_view name) {
   return folder.empty() ? std::string() : std::string(folder) + std::string(name);
 }
 
+std::string PackageName(char number, std::string_view extension) {
+  return std::string(kScratchPackagePrefix) + number + std::string(extension);
+}
+
 }  // namespace
 
 PackageScratch::PackageScratch(std::string_view folder, std::string_view extension)
     : tempFolder(folder),
       packageFolder(InFolder(folder, "TempDirPemby/")),
       entryZip(InFolder(folder, "temp12temp.zip")),
-      firstPackage(InFolder(folder, "temp12swe1" + std::string(extension))),
-      secondPackage(InFolder(folder, "temp12swe2" + std::string(extension))),
+      firstPackage(InFolder(folder, PackageName('1', extension))),
+      secondPackage(InFolder(folder, PackageName('2', extension))),
       xmlText(InFolder(folder, "Pe0121test.txt")),
       rewrittenPart(InFolder(folder, "Pe0121testTemp.txt")) {}
 

@@ -5,6 +5,10 @@
 
 namespace wexolt {
 
+// How the names of the package engine's two re-zipped packages begin; "1" or "2" and the input's
+// extension, whatever it is, follow.
+inline constexpr std::string_view kScratchPackagePrefix = "temp12swe";
+
 // The fixed scratch names of the package engine, all directly in the private temporary folder.
 // Each is empty when there is no temporary folder, so that nothing lands in the working folder
 // instead. An engine object resolves them once, when it is made.

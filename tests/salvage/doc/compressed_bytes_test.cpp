@@ -16,6 +16,8 @@
 namespace wexolt {
 namespace {
 
+using enum RawTextMode;
+
 using Block = std::array<std::uint8_t, kRawTextBlockSize>;
 
 constexpr std::uint64_t kFileSectors = 64;
@@ -45,7 +47,7 @@ Block BlockAt(const std::string& bytes, std::size_t offset) {
   return block;
 }
 
-TEST(CompressedBytes, DeflateDataAndRandomBytesGiveNoRawTextUnderEitherFlag) {
+TEST(CompressedBytes, DeflateDataAndRandomBytesGiveNoRawTextInEitherMode) {
   // Deflate data of text made of words, as a package holds it.
   std::mt19937 random(5);
   std::string text;
@@ -59,8 +61,8 @@ TEST(CompressedBytes, DeflateDataAndRandomBytesGiveNoRawTextUnderEitherFlag) {
     SCOPED_TRACE(at);
     const Block block = BlockAt(deflated, at);
     EXPECT_TRUE(HasCompressedByteSpread(block));
-    for (const int flag : {0, 1}) {
-      EXPECT_EQ(ExtractBlockText(block, flag, kFileSectors), "");
+    for (const RawTextMode mode : {kTextBlocksOnly, kWithBinaryRuns}) {
+      EXPECT_EQ(ExtractBlockText(block, mode, kFileSectors), "");
     }
     ++judged;
   }
@@ -68,13 +70,13 @@ TEST(CompressedBytes, DeflateDataAndRandomBytesGiveNoRawTextUnderEitherFlag) {
 }
 
 // Text that shares a block with compressed bytes keeps its words, whichever the share.
-TEST(CompressedBytes, TextSharingABlockWithCompressedBytesKeepsItsWordsUnderFlagOne) {
+TEST(CompressedBytes, TextSharingABlockWithCompressedBytesKeepsItsWordsWithBinaryRuns) {
   for (const std::size_t share : {96, 128, 256}) {
     SCOPED_TRACE(share);
     const std::string text = Repeated(kWords, share);
     const Block block = TextThenRandom(text, static_cast<unsigned>(share));
     EXPECT_EQ(HasCompressedByteSpread(block), share < 256) << "the block is judged by its words";
-    const std::string raw = ExtractBlockText(block, 1, kFileSectors);
+    const std::string raw = ExtractBlockText(block, kWithBinaryRuns, kFileSectors);
     EXPECT_NE(raw.find(text.substr(0, share - 8)), std::string::npos) << raw;
   }
 }

@@ -22,6 +22,8 @@
 namespace wexolt {
 namespace {
 
+using enum RawTextMode;
+
 namespace cf = compound_file;
 
 struct Fixture {
@@ -162,13 +164,13 @@ std::string Damaged(const std::string& file, Damage damage) {
 
 class RawTextOfDamagedDocuments : public testing::Test {
  protected:
-  std::string RawText(const std::string& bytes, int flag) {
+  std::string RawText(const std::string& bytes, RawTextMode mode) {
     const std::string path = folder_ / "damaged.doc";
     test_support::WriteFileBytes(path, bytes);
     CDocRepair repair;
     EXPECT_TRUE(repair.sourceFile.Open(path, platform::OpenMode::kRead));
     repair.fileLength = repair.sourceFile.Length();
-    const std::string scratch = repair.ExtractRawText(flag);
+    const std::string scratch = repair.ExtractRawText(mode);
     std::string text = test_support::ReadFileBytes(scratch);
     platform::RemoveFile(scratch);
     return text;
@@ -234,9 +236,9 @@ TEST_F(RawTextOfDamagedDocuments, HoldTheirWholeTextAndNoneOfTheFilesTables) {
     for (const DamageCase& d : kDamages) {
       SCOPED_TRACE(d.name);
       const std::string damaged = Damaged(file, d.damage);
-      for (const int flag : {0, 1}) {
-        SCOPED_TRACE(flag);
-        const SplitText raw = SplitAroundText(Normalized(RawText(damaged, flag)), documentText);
+      for (const RawTextMode mode : {kTextBlocksOnly, kWithBinaryRuns}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        const SplitText raw = SplitAroundText(Normalized(RawText(damaged, mode)), documentText);
         // The text's blocks lie untouched by each damage: all of it comes out, and nothing of the
         // FAT sectors among them.
         EXPECT_EQ(raw.text.size(), documentText.size());

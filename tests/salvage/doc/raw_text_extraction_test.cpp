@@ -23,6 +23,8 @@
 namespace wexolt {
 namespace {
 
+using enum RawTextMode;
+
 // The sectors of the file a block is taken from, for the judgement of the compound file's tables.
 constexpr std::uint64_t kFileSectors = 64;
 
@@ -130,19 +132,19 @@ TEST(ReadBlockPrefixText, PacksTheBytesUpTo0xAFAndCleansThem) {
 // ---------------------------------------------------------------------------------------------
 // Uniform blocks and the binary test
 
-TEST(ExtractBlockText, AUniformBlockGivesNothingUnderEitherFlag) {
+TEST(ExtractBlockText, AUniformBlockGivesNothingInEitherMode) {
   for (const int byte : {0x00, 0x07, 0x20, 0x41, 0xC8, 0xFF}) {
     SCOPED_TRACE(byte);
     const Block block = Filled(static_cast<std::uint8_t>(byte));
     EXPECT_TRUE(IsUniformBlock(block));
-    EXPECT_EQ(ExtractBlockText(block, 0, kFileSectors), "");
-    EXPECT_EQ(ExtractBlockText(block, 1, kFileSectors), "");
+    EXPECT_EQ(ExtractBlockText(block, kTextBlocksOnly, kFileSectors), "");
+    EXPECT_EQ(ExtractBlockText(block, kWithBinaryRuns, kFileSectors), "");
   }
   // One differing byte at either end is enough to make a block non-uniform.
   EXPECT_FALSE(IsUniformBlock(MakeBlock({}, {{511, 'x'}})));
   EXPECT_FALSE(IsUniformBlock(MakeBlock({'x'})));
-  EXPECT_EQ(ExtractBlockText(MakeBlock({}, {{511, 'x'}}), 0, kFileSectors), "x");
-  EXPECT_EQ(ExtractBlockText(MakeBlock({'x', 'y'}), 0, kFileSectors), "xy");
+  EXPECT_EQ(ExtractBlockText(MakeBlock({}, {{511, 'x'}}), kTextBlocksOnly, kFileSectors), "x");
+  EXPECT_EQ(ExtractBlockText(MakeBlock({'x', 'y'}), kTextBlocksOnly, kFileSectors), "xy");
 }
 
 struct MarkCase {
@@ -160,13 +162,13 @@ TEST(ExtractBlockText, OnlyBytesB1ToE0AtOffsets56To400MakeABlockBinary) {
     SCOPED_TRACE(testing::Message() << "byte " << c.mark.byte << " at " << c.mark.offset);
     const Block block = TextBlock("Hello there", {c.mark});
     if (c.binary) {
-      EXPECT_EQ(ExtractBlockText(block, 0, kFileSectors), "");
-      EXPECT_EQ(ExtractBlockText(block, 1, kFileSectors), " Hello there");
+      EXPECT_EQ(ExtractBlockText(block, kTextBlocksOnly, kFileSectors), "");
+      EXPECT_EQ(ExtractBlockText(block, kWithBinaryRuns, kFileSectors), " Hello there");
     } else {
       // A mark at offset 0 sits at the text's place and reads as a space there.
       const std::string text = c.mark.offset == 0 ? " ello there" : "Hello there";
-      EXPECT_EQ(ExtractBlockText(block, 0, kFileSectors), text);
-      EXPECT_EQ(ExtractBlockText(block, 1, kFileSectors), text);
+      EXPECT_EQ(ExtractBlockText(block, kTextBlocksOnly, kFileSectors), text);
+      EXPECT_EQ(ExtractBlockText(block, kWithBinaryRuns, kFileSectors), text);
     }
   }
 }
@@ -201,8 +203,8 @@ TEST(ExtractBlockText, TakesTheLongestReadingOfATextBlock) {
   };
   for (const ChoiceCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ExtractBlockText(c.block, 0, kFileSectors), c.expected);
-    EXPECT_EQ(ExtractBlockText(c.block, 1, kFileSectors), c.expected);
+    EXPECT_EQ(ExtractBlockText(c.block, kTextBlocksOnly, kFileSectors), c.expected);
+    EXPECT_EQ(ExtractBlockText(c.block, kWithBinaryRuns, kFileSectors), c.expected);
   }
 }
 
@@ -356,11 +358,11 @@ TEST(CollectPrintableRuns, MatchesTheRulesOnRandomBlocks) {
   }
 }
 
-TEST(ExtractBlockText, ABinaryBlockGivesItsRunsUnderFlagOneOnly) {
+TEST(ExtractBlockText, ABinaryBlockGivesItsRunsOnlyWithBinaryRuns) {
   const Block block =
       MakeBlock({'a', 'b', ' ', 'c', 'd', 0, 0, 0, 'w', 'o', 'r', 'd', ' ', 'z', 0}, {kBinaryMark});
-  EXPECT_EQ(ExtractBlockText(block, 0, kFileSectors), "");
-  EXPECT_EQ(ExtractBlockText(block, 1, kFileSectors), " ab cd word z");
+  EXPECT_EQ(ExtractBlockText(block, kTextBlocksOnly, kFileSectors), "");
+  EXPECT_EQ(ExtractBlockText(block, kWithBinaryRuns, kFileSectors), " ab cd word z");
 }
 
 // Hostile blocks: every reading stays inside the work copy, and each rule's promise holds.
@@ -397,8 +399,8 @@ TEST(RawTextRules, HoldOnRandomBlocks) {
       EXPECT_EQ(runs[513], 0);
       EXPECT_TRUE(runs[0] == 0 || runs[0] == ' ');
 
-      for (const int flag : {0, 1}) {
-        const std::string text = ExtractBlockText(block, flag, kFileSectors);
+      for (const RawTextMode mode : {kTextBlocksOnly, kWithBinaryRuns}) {
+        const std::string text = ExtractBlockText(block, mode, kFileSectors);
         EXPECT_LE(platform::CountCharacters(text), kRawTextBlockSize);
       }
     }
@@ -411,7 +413,8 @@ TEST(RawTextRules, HoldOnRandomBlocks) {
 class ExtractBufferTextTest : public testing::Test {
  protected:
   // What ExtractBufferText writes for the blocks, read back from the text file.
-  std::string Written(const std::vector<Block>& blocks, std::size_t extra = 0, int flag = 0) {
+  std::string Written(const std::vector<Block>& blocks, std::size_t extra = 0,
+                      RawTextMode mode = kTextBlocksOnly) {
     std::vector<std::uint8_t> bytes;
     for (const Block& block : blocks) {
       bytes.insert(bytes.end(), block.begin(), block.end());
@@ -420,7 +423,7 @@ class ExtractBufferTextTest : public testing::Test {
     const std::string path = folder_ / "out.txt";
     platform::File file;
     EXPECT_TRUE(file.Open(path, platform::OpenMode::kCreateReadWrite, platform::FileType::kText));
-    ExtractBufferText(bytes, flag, kFileSectors, file);
+    ExtractBufferText(bytes, mode, kFileSectors, file);
     file.Close();
     return test_support::ReadFileBytes(path);
   }
@@ -451,10 +454,10 @@ TEST_F(ExtractBufferTextTest, WritesTheWholeBlocksInOrderWithLineFeedsAsCrLf) {
   EXPECT_EQ(Written({TextBlock("one "), Filled(0), TextBlock("a\x07\x07" "b")}, 511),
             "one a\r\n\x07" "b");
   EXPECT_EQ(Written({}, 511), "");
-  // The flag reaches the blocks.
+  // The mode reaches the blocks.
   const Block binary = TextBlock("ab cd", {kBinaryMark});
-  EXPECT_EQ(Written({binary, TextBlock("ef")}, 0, 0), "ef");
-  EXPECT_EQ(Written({binary, TextBlock("ef")}, 0, 1), " ab cdef");
+  EXPECT_EQ(Written({binary, TextBlock("ef")}, 0, kTextBlocksOnly), "ef");
+  EXPECT_EQ(Written({binary, TextBlock("ef")}, 0, kWithBinaryRuns), " ab cdef");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -515,14 +518,14 @@ std::string ThreePiecesAndATail() {
 }
 
 TEST_F(ExtractRawTextTest, SweepsEveryWholeBlockInFileOrder) {
-  const std::vector<std::pair<int, std::string>> cases = {
-      {0, "one two three\r\nfour"},
-      {1, "one two  ab cdthree\r\nfour"},
+  const std::vector<std::pair<RawTextMode, std::string>> cases = {
+      {kTextBlocksOnly, "one two three\r\nfour"},
+      {kWithBinaryRuns, "one two  ab cdthree\r\nfour"},
   };
   UseSource(ThreePiecesAndATail());
-  for (const auto& [flag, expected] : cases) {
-    SCOPED_TRACE(flag);
-    EXPECT_EQ(ReadScratch(repair_.ExtractRawText(flag)), expected);
+  for (const auto& [mode, expected] : cases) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    EXPECT_EQ(ReadScratch(repair_.ExtractRawText(mode)), expected);
   }
   EXPECT_EQ(progress_.Positions(), (std::vector<int>{0, 33, 66, 0, 33, 66}));
   EXPECT_EQ(progress_.Calls().size(), 6u);  // no range and no step
@@ -532,8 +535,8 @@ TEST_F(ExtractRawTextTest, SweepsEveryWholeBlockInFileOrder) {
 
 TEST_F(ExtractRawTextTest, EachCallMakesItsOwnFile) {
   UseSource(std::string("first") + std::string(507, '\0'));
-  const std::string first = repair_.ExtractRawText(0);
-  const std::string second = repair_.ExtractRawText(0);
+  const std::string first = repair_.ExtractRawText(kTextBlocksOnly);
+  const std::string second = repair_.ExtractRawText(kTextBlocksOnly);
   EXPECT_NE(first, second);
   EXPECT_EQ(ReadScratch(first), "first");
   EXPECT_EQ(ReadScratch(second), "first");
@@ -543,7 +546,7 @@ TEST_F(ExtractRawTextTest, WorksWithoutStatusOrProgress) {
   repair_.statusWnd = nullptr;
   repair_.progressWnd = nullptr;
   UseSource(ThreePiecesAndATail());
-  EXPECT_EQ(ReadScratch(repair_.ExtractRawText(0)), "one two three\r\nfour");
+  EXPECT_EQ(ReadScratch(repair_.ExtractRawText(kTextBlocksOnly)), "one two three\r\nfour");
 }
 
 TEST_F(ExtractRawTextTest, ASourceWithoutAWholeBlockGivesAnEmptyFile) {
@@ -551,7 +554,7 @@ TEST_F(ExtractRawTextTest, ASourceWithoutAWholeBlockGivesAnEmptyFile) {
     SCOPED_TRACE(length);
     std::string bytes(length, 'x');
     UseSource(bytes);
-    EXPECT_EQ(ReadScratch(repair_.ExtractRawText(1)), "");
+    EXPECT_EQ(ReadScratch(repair_.ExtractRawText(kWithBinaryRuns)), "");
   }
   EXPECT_TRUE(progress_.Positions().empty());
   EXPECT_EQ(status_.Texts().back(), kStatusTexts[1]);
@@ -559,10 +562,10 @@ TEST_F(ExtractRawTextTest, ASourceWithoutAWholeBlockGivesAnEmptyFile) {
 
 TEST_F(ExtractRawTextTest, ASourceThatWasNeverOpenedGivesAnEmptyFile) {
   repair_.fileLength = 0;
-  EXPECT_EQ(ReadScratch(repair_.ExtractRawText(0)), "");
+  EXPECT_EQ(ReadScratch(repair_.ExtractRawText(kTextBlocksOnly)), "");
   // Even a recorded length with nothing to read behind it gives nothing.
   repair_.fileLength = 2 * kPiece + 512;
-  EXPECT_EQ(ReadScratch(repair_.ExtractRawText(1)), "");
+  EXPECT_EQ(ReadScratch(repair_.ExtractRawText(kWithBinaryRuns)), "");
 }
 
 TEST_F(ExtractRawTextTest, BytesThatCannotBeReadCountAsZero) {
@@ -572,7 +575,7 @@ TEST_F(ExtractRawTextTest, BytesThatCannotBeReadCountAsZero) {
   Place(bytes, 512, "once ");
   Place(bytes, kPiece, "more");
   UseSource(bytes, 3 * kPiece + 512);
-  EXPECT_EQ(ReadScratch(repair_.ExtractRawText(0)), "once more");
+  EXPECT_EQ(ReadScratch(repair_.ExtractRawText(kTextBlocksOnly)), "once more");
   EXPECT_EQ(progress_.Positions(), (std::vector<int>{0, 33, 66}));
 }
 
@@ -595,7 +598,7 @@ TEST_F(ExtractRawTextTest, ReadsPastFourGiBOfASparseFile) {
   ASSERT_TRUE(repair_.sourceFile.Open(path, platform::OpenMode::kRead));
   repair_.fileLength = repair_.sourceFile.Length();
   ASSERT_EQ(repair_.fileLength, kFiveGiB + 601);
-  EXPECT_EQ(ReadScratch(repair_.ExtractRawText(0)), "early edge late last");
+  EXPECT_EQ(ReadScratch(repair_.ExtractRawText(kTextBlocksOnly)), "early edge late last");
   EXPECT_EQ(progress_.Positions().back(), 99);
 }
 
@@ -604,12 +607,12 @@ TEST_F(ExtractRawTextTest, AFileThatCannotBeCreatedGivesNothingAndReportsNothing
   const std::string privateFolder = temp_.PrivateFolder();
   // Something that is not a folder stands where the scratch folder belongs.
   test_support::WriteFileBytes(privateFolder + "qiltemp", "not a folder");
-  EXPECT_EQ(repair_.ExtractRawText(0), "");
+  EXPECT_EQ(repair_.ExtractRawText(kTextBlocksOnly), "");
   // No private temporary folder at all.
   ASSERT_TRUE(platform::RemoveFile(privateFolder + "qiltemp"));
   ASSERT_TRUE(platform::RemoveFolder(privateFolder));
   test_support::WriteFileBytes(privateFolder.substr(0, privateFolder.size() - 1), "not a folder");
-  EXPECT_EQ(repair_.ExtractRawText(0), "");
+  EXPECT_EQ(repair_.ExtractRawText(kTextBlocksOnly), "");
 
   EXPECT_TRUE(status_.Texts().empty());
   EXPECT_TRUE(progress_.Calls().empty());

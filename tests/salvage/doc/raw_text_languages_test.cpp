@@ -27,6 +27,8 @@
 namespace wexolt {
 namespace {
 
+using enum RawTextMode;
+
 // The sectors of the file a block is taken from, for the judgement of the compound file's tables.
 constexpr std::uint64_t kFileSectors = 64;
 
@@ -147,7 +149,7 @@ std::vector<TextBlockCase> TextBlocks() {
   return cases;
 }
 
-TEST(RawTextOfLanguages, ATextBlockGivesItsWholeTextUnderBothFlags) {
+TEST(RawTextOfLanguages, ATextBlockGivesItsWholeTextInBothModes) {
   // In a file of 8 GiB every four bytes of UTF-16 text of ASCII letters read as a sector number
   // inside it: text is still not taken for a FAT sector.
   constexpr std::uint64_t kLargeFileSectors = std::uint64_t{1} << 24;
@@ -161,8 +163,8 @@ TEST(RawTextOfLanguages, ATextBlockGivesItsWholeTextUnderBothFlags) {
   for (const TextBlockCase& c : cases) {
     SCOPED_TRACE(c.name);
     for (const std::uint64_t sectors : {kFileSectors, kLargeFileSectors}) {
-      EXPECT_EQ(ExtractBlockText(c.block, 0, sectors), c.text);
-      EXPECT_EQ(ExtractBlockText(c.block, 1, sectors), c.text);
+      EXPECT_EQ(ExtractBlockText(c.block, kTextBlocksOnly, sectors), c.text);
+      EXPECT_EQ(ExtractBlockText(c.block, kWithBinaryRuns, sectors), c.text);
     }
   }
 }
@@ -170,9 +172,9 @@ TEST(RawTextOfLanguages, ATextBlockGivesItsWholeTextUnderBothFlags) {
 // Followed by nothing but zeros, a text of 16 characters is long enough to be taken whole; a
 // shorter one keeps the byte rules, where the packed reading counts the quote twice and wins.
 TEST(RawTextOfLanguages, AShortTextBeforeTheZerosOfABlockNeedsSixteenCharacters) {
-  EXPECT_EQ(ExtractBlockText(BlockOf(Utf16Le("It’s a rainy day")), 0, kFileSectors),
+  EXPECT_EQ(ExtractBlockText(BlockOf(Utf16Le("It’s a rainy day")), kTextBlocksOnly, kFileSectors),
             "It’s a rainy day");
-  EXPECT_EQ(ExtractBlockText(BlockOf(Utf16Le("It’s a rainy da")), 0, kFileSectors),
+  EXPECT_EQ(ExtractBlockText(BlockOf(Utf16Le("It’s a rainy da")), kTextBlocksOnly, kFileSectors),
             "It  s a rainy da");
 }
 
@@ -187,7 +189,7 @@ TEST(RawTextOfLanguages, ControlsOfOneByteTextAreCleanedAndItsLettersKept) {
   expected[10] = 10;
   expected[20] = 9;
   expected[30] = ' ';
-  EXPECT_EQ(ExtractBlockText(BlockOf(text), 0, kFileSectors),
+  EXPECT_EQ(ExtractBlockText(BlockOf(text), kTextBlocksOnly, kFileSectors),
             platform::Windows1252ToUtf8(expected));
 }
 
@@ -282,8 +284,8 @@ TEST(RawTextOfLanguages, BinaryBlocksAreJudgedByTheirBytes) {
 
 // What the byte rules give for some of them, taken from the rules and not from a reading.
 TEST(RawTextOfLanguages, BinaryBlocksGiveWhatTheByteRulesGive) {
-  // Binary by the window of offsets: nothing under flag 0, the kept runs under flag 1. The
-  // names of styles stand among binary bytes in this way.
+  // Binary by the window of offsets: nothing with text blocks only, the kept runs with binary
+  // runs. The names of styles stand among binary bytes in this way.
   Block fib = FileInformationBlock();
   const std::string_view names = "Default Paragraph Font, Heading 1";
   std::copy(names.begin(), names.end(), fib.begin() + 440);
@@ -291,8 +293,8 @@ TEST(RawTextOfLanguages, BinaryBlocksGiveWhatTheByteRulesGive) {
   std::copy(fib.begin(), fib.end(), runs.begin());
   CollectPrintableRuns(runs);
   ASSERT_NE(runs[0], 0) << "the block has runs to keep";
-  EXPECT_EQ(ExtractBlockText(fib, 0, kFileSectors), "");
-  EXPECT_EQ(ExtractBlockText(fib, 1, kFileSectors),
+  EXPECT_EQ(ExtractBlockText(fib, kTextBlocksOnly, kFileSectors), "");
+  EXPECT_EQ(ExtractBlockText(fib, kWithBinaryRuns, kFileSectors),
             std::string(reinterpret_cast<const char*>(runs.data())));
   // Random bytes, as compressed data is, and the compound file's tables give nothing at all,
   // though the tables' packed readings and the random runs are not empty.
@@ -300,8 +302,8 @@ TEST(RawTextOfLanguages, BinaryBlocksGiveWhatTheByteRulesGive) {
   for (unsigned seed = 0; seed < 20; ++seed) noise.push_back(RandomBlock(seed));
   for (std::size_t k = 0; k < noise.size(); ++k) {
     SCOPED_TRACE(k);
-    for (const int flag : {0, 1}) {
-      EXPECT_EQ(ExtractBlockText(noise[k], flag, kFileSectors), "");
+    for (const RawTextMode mode : {kTextBlocksOnly, kWithBinaryRuns}) {
+      EXPECT_EQ(ExtractBlockText(noise[k], mode, kFileSectors), "");
     }
   }
   EXPECT_NE(ReadBlockPrefixText(DirectorySector()).find("WordDocument"), std::string::npos);
@@ -329,8 +331,8 @@ TEST(RawTextOfLanguages, TextRunningIntoBinaryAtTheMiddleKeepsItsText) {
         c.wide ? platform::Utf16LeToUtf8(block.data(), kRawTextBlockSize / 2)
                : platform::Windows1252ToUtf8(
                      std::string_view(reinterpret_cast<const char*>(block.data()), 256));
-    for (const int flag : {0, 1}) {
-      EXPECT_EQ(ExtractBlockText(block, flag, kFileSectors).substr(0, text.size()), text);
+    for (const RawTextMode mode : {kTextBlocksOnly, kWithBinaryRuns}) {
+      EXPECT_EQ(ExtractBlockText(block, mode, kFileSectors).substr(0, text.size()), text);
     }
   }
 }
@@ -345,7 +347,7 @@ TEST(RawTextOfLanguages, OneByteTextIsNotReadAsIdeographs) {
   const Block block = BlockOf(english);
   english.erase(101, 1);
   EXPECT_FALSE(FindPlainTextReading(block).has_value());
-  EXPECT_EQ(ExtractBlockText(block, 0, kFileSectors), english);
+  EXPECT_EQ(ExtractBlockText(block, kTextBlocksOnly, kFileSectors), english);
 }
 
 // A short document's text, followed by a few bytes of its binary data and then the zeros that pad
@@ -358,8 +360,9 @@ TEST(RawTextOfLanguages, ShortOneByteTextBeforeBinaryAndPaddingIsNotReadAsIdeogr
   bytes.resize(kRawTextBlockSize, '\0');
   const Block block = BlockOf(bytes);
   EXPECT_FALSE(FindPlainTextReading(block).has_value());
-  EXPECT_NE(ExtractBlockText(block, 1, kFileSectors).find("Words of an intact letter"),
-            std::string::npos);
+  EXPECT_NE(
+      ExtractBlockText(block, kWithBinaryRuns, kFileSectors).find("Words of an intact letter"),
+      std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -367,15 +370,15 @@ TEST(RawTextOfLanguages, ShortOneByteTextBeforeBinaryAndPaddingIsNotReadAsIdeogr
 
 class RawTextOfDocuments : public testing::Test {
  protected:
-  // The two raw texts of the file: flag 0, then flag 1.
+  // The two raw texts of the file: of text blocks only, then with binary runs.
   std::array<std::string, 2> RawTexts(const std::string& path) {
     CDocRepair repair;
     EXPECT_TRUE(repair.sourceFile.Open(path, platform::OpenMode::kRead));
     repair.fileLength = repair.sourceFile.Length();
     std::array<std::string, 2> texts;
-    for (const int flag : {0, 1}) {
-      const std::string scratch = repair.ExtractRawText(flag);
-      texts[flag] = test_support::ReadFileBytes(scratch);
+    for (const RawTextMode mode : {kTextBlocksOnly, kWithBinaryRuns}) {
+      const std::string scratch = repair.ExtractRawText(mode);
+      texts[mode == kTextBlocksOnly ? 0 : 1] = test_support::ReadFileBytes(scratch);
       platform::RemoveFile(scratch);
     }
     return texts;
