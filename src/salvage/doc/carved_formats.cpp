@@ -1,5 +1,8 @@
 #include "salvage/doc/carved_formats.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include "platform/file_signatures.h"
 #include "platform/image/picture_layout.h"
 #include "platform/image/png_chunks.h"
@@ -38,17 +41,22 @@ constexpr CarvedFormat kCarvedFormats[] = {
      &GifLength},
 };
 
+// The rows from the index on, tested in turn. The carver tests every byte of its source, so each
+// test is a call the compiler sees and inlines, not one through the row's pointer.
+template <std::size_t kRow = 0>
+const CarvedFormat* MatchFromRow(const std::uint8_t* bytes) {
+  if constexpr (kRow == std::size(kCarvedFormats)) {
+    return nullptr;
+  } else {
+    constexpr auto startsAt = kCarvedFormats[kRow].startsAt;
+    return startsAt(bytes) ? &kCarvedFormats[kRow] : MatchFromRow<kRow + 1>(bytes);
+  }
+}
+
 }  // namespace
 
 std::span<const CarvedFormat> CarvedFormats() { return kCarvedFormats; }
 
-const CarvedFormat* MatchCarvedFormat(const std::uint8_t* bytes) {
-  for (const CarvedFormat& format : kCarvedFormats) {
-    if (format.startsAt(bytes)) {
-      return &format;
-    }
-  }
-  return nullptr;
-}
+const CarvedFormat* MatchCarvedFormat(const std::uint8_t* bytes) { return MatchFromRow(bytes); }
 
 }  // namespace wexolt
