@@ -41,7 +41,7 @@ constexpr CarvedFormat kCarvedFormats[] = {
      &GifLength},
 };
 
-// The rows from the index on, tested in turn. The carver tests every byte of its source, so each
+// The rows from kRow on, tested in turn. The carver tests every byte of its source, so each
 // test is a call the compiler sees and inlines, not one through the row's pointer.
 template <std::size_t kRow = 0>
 const CarvedFormat* MatchFromRow(const std::uint8_t* bytes) {
