@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 
 #include "fuzz/fuzz_scratch.h"
 #include "platform/image/image_control.h"
 #include "platform/image/picture_bytes.h"
-#include "platform/image/picture_end.h"
+#include "platform/image/picture_formats.h"
+#include "salvage/doc/carved_formats.h"
 
 using wexolt::fuzz::FuzzInput;
 namespace platform = wexolt::platform;
@@ -22,16 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::DecodesAsPicture(path);
   platform::ImageControl control;
   const std::int32_t jpeg = control.GetImageFormat("jpg");
-  for (const std::string_view extension : {"bmp", "jpg", "tif", "png", "gif"}) {
-    if (control.LoadImageFile(path, control.GetImageFormat(extension)) != 0) {
+  for (const platform::PictureFormat& format : platform::PictureFormats()) {
+    if (control.LoadImageFile(path, control.GetImageFormat(format.extensions[0])) != 0) {
       control.SaveImageFile(FuzzInput::Folder("output") + "converted.jpg", jpeg);
     }
   }
-  for (const platform::PictureKind kind :
-       {platform::PictureKind::kBmp, platform::PictureKind::kJpeg, platform::PictureKind::kTiff,
-        platform::PictureKind::kPng, platform::PictureKind::kGif}) {
+  for (const wexolt::CarvedFormat& format : wexolt::CarvedFormats()) {
     platform::PictureBytes bytes(std::span<const std::uint8_t>(data, size));
-    platform::PictureLength(bytes, kind);
+    format.findEnd(bytes);
   }
   return 0;
 }

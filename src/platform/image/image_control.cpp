@@ -8,7 +8,6 @@
 #include <wx/quantize.h>
 #include <wx/stream.h>
 
-#include <array>
 #include <cstddef>
 #include <exception>
 #include <mutex>
@@ -18,6 +17,7 @@
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/image/picture_bytes.h"
+#include "platform/image/picture_formats.h"
 #include "platform/image/picture_header.h"
 #include "platform/stream_window.h"
 
@@ -28,45 +28,9 @@ namespace {
 constexpr std::int32_t kDispMemberNotFound = static_cast<std::int32_t>(0x80020003u);
 constexpr std::int32_t kDispBadParamCount = static_cast<std::int32_t>(0x8002000Eu);
 
-struct Format {
-  std::array<std::string_view, 2> extensions;
-  PictureKind kind;
-  wxBitmapType type;
-};
-
-// The library's own type numbers serve as the format codes. The library reads more formats, but
-// its own decoders of those crash on damaged input.
-constexpr Format kFormats[] = {
-    {{"bmp"}, PictureKind::kBmp, wxBITMAP_TYPE_BMP},
-    {{"jpg", "jpeg"}, PictureKind::kJpeg, wxBITMAP_TYPE_JPEG},
-    {{"tif", "tiff"}, PictureKind::kTiff, wxBITMAP_TYPE_TIFF},
-    {{"png"}, PictureKind::kPng, wxBITMAP_TYPE_PNG},
-    {{"gif"}, PictureKind::kGif, wxBITMAP_TYPE_GIF},
-};
-
-std::int32_t FormatCode(const Format& format) { return static_cast<std::int32_t>(format.type); }
-
-const Format* FindFormat(std::int32_t code) {
-  for (const Format& format : kFormats) {
-    if (code != 0 && FormatCode(format) == code) {
-      return &format;
-    }
-  }
-  return nullptr;
-}
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameLettersIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-      return false;
-    }
-  }
-  return true;
+// The format's code is the library's own type number for it.
+wxBitmapType LibraryType(const PictureFormat& format) {
+  return static_cast<wxBitmapType>(format.code);
 }
 
 // One call into the library: calls are served one at a time, the library is readied on first
@@ -186,7 +150,7 @@ constexpr Overlay kSinglePictureGif{3, "87a"};
 
 // Decodes the open file as a picture of the format, once the checks before decoding passed. Call
 // within a LibraryCall.
-std::optional<wxImage> Decode(File& file, const Format& format) {
+std::optional<wxImage> Decode(File& file, const PictureFormat& format) {
   PictureBytes bytes(file);
   if (!CheckPicture(bytes, format.kind) || !file.Seek(0)) {
     return std::nullopt;
@@ -198,7 +162,7 @@ std::optional<wxImage> Decode(File& file, const Format& format) {
   wxBufferedInputStream buffered(stream, kStreamWindow);
   wxImage image;
   image.SetLoadFlags(0);
-  if (!image.LoadFile(buffered, format.type) || !image.IsOk()) {
+  if (!image.LoadFile(buffered, LibraryType(format)) || !image.IsOk()) {
     return std::nullopt;
   }
   return image;
@@ -264,20 +228,14 @@ ImageControl::~ImageControl() {
 }
 
 std::int32_t ImageControl::GetImageFormat(std::string_view extension) {
-  for (const Format& format : kFormats) {
-    for (const std::string_view known : format.extensions) {
-      if (!known.empty() && SameLettersIgnoringCase(known, extension)) {
-        return FormatCode(format);
-      }
-    }
-  }
-  return 0;
+  const PictureFormat* format = FindFormatByExtension(extension);
+  return format != nullptr ? format->code : 0;
 }
 
 std::int32_t ImageControl::LoadImageFile(std::string_view path, std::int32_t format) {
   LibraryCall call;
   picture_.reset();
-  const Format* known = FindFormat(format);
+  const PictureFormat* known = FindFormatByCode(format);
   File file;
   if (known == nullptr || !file.Open(path, OpenMode::kRead)) {
     return 0;
@@ -292,7 +250,7 @@ std::int32_t ImageControl::LoadImageFile(std::string_view path, std::int32_t for
 
 std::int32_t ImageControl::SaveImageFile(std::string_view path, std::int32_t format) {
   LibraryCall call;
-  const Format* known = FindFormat(format);
+  const PictureFormat* known = FindFormatByCode(format);
   File file;
   if (!picture_ || known == nullptr || !file.Open(path, OpenMode::kCreateReadWrite)) {
     return 0;
@@ -304,7 +262,7 @@ std::int32_t ImageControl::SaveImageFile(std::string_view path, std::int32_t for
     image = OnWhite(image);
   }
   FileWriteStream stream(file);
-  const bool written = image.IsOk() && image.SaveFile(stream, known->type) && stream.IsOk();
+  const bool written = image.IsOk() && image.SaveFile(stream, LibraryType(*known)) && stream.IsOk();
   file.Close();
   if (!written) {
     RemoveFile(path);
@@ -351,8 +309,8 @@ bool DecodesAsPicture(std::string_view path) {
   if (!file.Open(path, OpenMode::kRead)) {
     return false;
   }
-  for (const Format& format : kFormats) {
-    wxImageHandler* handler = wxImage::FindHandler(format.type);
+  for (const PictureFormat& format : PictureFormats()) {
+    wxImageHandler* handler = wxImage::FindHandler(LibraryType(format));
     if (handler == nullptr || !file.Seek(0)) {
       continue;
     }

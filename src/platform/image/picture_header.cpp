@@ -7,7 +7,7 @@
 #include "platform/file_signatures.h"
 #include "platform/image/bmp_structure.h"
 #include "platform/image/jpeg_markers.h"
-#include "platform/image/picture_end.h"
+#include "platform/image/picture_formats.h"
 #include "platform/image/picture_layout.h"
 
 namespace wexolt::platform {
@@ -29,151 +29,9 @@ std::uint64_t Magnitude(std::int64_t value) {
   return static_cast<std::uint64_t>(value < 0 ? -value : value);
 }
 
-std::optional<PictureHeader> ReadBmp(PictureBytes& bytes) {
-  if (!bytes.Matches(0, kBmpSignature)) {
-    return std::nullopt;
-  }
-  const std::optional<std::uint32_t> infoSize = bytes.Le32(layout::kBmpInfoSize);
-  if (!infoSize) {
-    return std::nullopt;
-  }
-  // The oldest info header holds 16-bit sizes, every later one 32-bit sizes; both are signed.
-  if (*infoSize == layout::kBmpCoreHeaderSize) {
-    const std::optional<std::uint32_t> width = bytes.Le16(layout::kBmpWidth);
-    const std::optional<std::uint32_t> height = bytes.Le16(layout::kBmpCoreHeight);
-    if (!width || !height) {
-      return std::nullopt;
-    }
-    return Picture(Magnitude(static_cast<std::int16_t>(*width)),
-                   Magnitude(static_cast<std::int16_t>(*height)));
-  }
-  const std::optional<std::uint32_t> width = bytes.Le32(layout::kBmpWidth);
-  const std::optional<std::uint32_t> height = bytes.Le32(layout::kBmpHeight);
-  if (!width || !height) {
-    return std::nullopt;
-  }
-  return Picture(Magnitude(static_cast<std::int32_t>(*width)),
-                 Magnitude(static_cast<std::int32_t>(*height)));
-}
-
 bool IsJpegFrameMarker(std::uint8_t marker) {
   return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
-
-// Walks the markers from the start of image to the first frame header, skipping stray bytes
-// between segments as the decoder does.
-std::optional<PictureHeader> ReadJpeg(PictureBytes& bytes) {
-  if (!bytes.Matches(0, kJpegSignature)) {
-    return std::nullopt;
-  }
-  std::uint64_t position = kJpegSignature.size();
-  while (true) {
-    const std::optional<JpegMarker> marker = NextJpegMarker(bytes, position);
-    if (!marker) {
-      return std::nullopt;
-    }
-    if (IsJpegFrameMarker(marker->code)) {
-      const std::optional<std::uint32_t> height =
-          bytes.Be16(marker->after + layout::kJpegFrameHeight);
-      const std::optional<std::uint32_t> width =
-          bytes.Be16(marker->after + layout::kJpegFrameWidth);
-      if (!width || !height) {
-        return std::nullopt;
-      }
-      return Picture(*width, *height);
-    }
-    if (marker->code == layout::kJpegStartOfImage || marker->code == layout::kJpegEndOfImage ||
-        marker->code == layout::kJpegStartOfScan) {
-      return std::nullopt;  // a second start, the end or a scan before any frame header
-    }
-    const std::optional<std::uint32_t> length = bytes.Be16(marker->after);
-    if (!length || *length < 2) {
-      return std::nullopt;
-    }
-    position = marker->after + *length;
-  }
-}
-
-// The width and length of the first directory. A size stored twice counts with its larger value,
-// whichever of the two the decoder keeps.
-std::optional<PictureHeader> ReadTiff(PictureBytes& bytes) {
-  bool bigEndian = false;
-  if (bytes.Matches(0, kTiffBigEndianMark)) {
-    bigEndian = true;
-  } else if (!bytes.Matches(0, kTiffLittleEndianMark)) {
-    return std::nullopt;
-  }
-  const std::optional<std::uint32_t> magic = bytes.Field(layout::kTiffMagicAt, 2, bigEndian);
-  const std::optional<std::uint32_t> directory =
-      bytes.Field(layout::kTiffFirstDirectory, 4, bigEndian);
-  if (magic != layout::kTiffMagic || !directory) {
-    return std::nullopt;
-  }
-  // The decoder refuses a directory of more entries as no directory at all; a signature flood
-  // makes each hit point at one of thousands, and walking them cost as much as the hits' checks.
-  constexpr std::uint32_t kMostDirectoryEntries = 4096;
-  const std::optional<std::uint32_t> entryCount = bytes.Field(*directory, 2, bigEndian);
-  if (!entryCount || *entryCount > kMostDirectoryEntries) {
-    return std::nullopt;
-  }
-  constexpr std::uint32_t kImageWidthTag = 256;
-  constexpr std::uint32_t kImageLengthTag = 257;
-  constexpr std::uint64_t kEntrySize = layout::kTiffEntrySize;
-  std::uint64_t width = 0;
-  std::uint64_t height = 0;
-  for (std::uint32_t i = 0; i < *entryCount; ++i) {
-    const std::uint64_t entry = std::uint64_t{*directory} + 2 + kEntrySize * i;
-    const std::optional<std::uint32_t> tag = bytes.Field(entry, 2, bigEndian);
-    if (!tag) {
-      return std::nullopt;
-    }
-    if (*tag != kImageWidthTag && *tag != kImageLengthTag) {
-      continue;
-    }
-    const std::optional<std::uint32_t> type = bytes.Field(entry + 2, 2, bigEndian);
-    const std::optional<std::uint32_t> count = bytes.Field(entry + 4, 4, bigEndian);
-    if (count != 1u) {
-      return std::nullopt;
-    }
-    // BYTE, SHORT and LONG values; the decoder's rarer types are refused here.
-    std::size_t valueSize = 0;
-    if (type == 1u) {
-      valueSize = 1;
-    } else if (type == 3u) {
-      valueSize = 2;
-    } else if (type == 4u) {
-      valueSize = 4;
-    } else {
-      return std::nullopt;
-    }
-    const std::optional<std::uint32_t> value = bytes.Field(entry + 8, valueSize, bigEndian);
-    if (!value) {
-      return std::nullopt;
-    }
-    std::uint64_t& size = *tag == kImageWidthTag ? width : height;
-    size = std::max<std::uint64_t>(size, *value);
-  }
-  return Picture(width, height);
-}
-
-std::optional<PictureHeader> ReadPng(PictureBytes& bytes) {
-  if (!bytes.Matches(0, kPngSignature) ||
-      !bytes.Matches(layout::kPngFirstChunkType, layout::kPngImageHeaderType)) {
-    return std::nullopt;
-  }
-  const std::optional<std::uint32_t> width = bytes.Be32(layout::kPngWidth);
-  const std::optional<std::uint32_t> height = bytes.Be32(layout::kPngHeight);
-  if (!width || !height) {
-    return std::nullopt;
-  }
-  return Picture(*width, *height);
-}
-
-// libpng passes over a chunk by reading it through, and the library's stream keeps answering
-// reads past the end of the file, so a length field of gigabytes costs that many reads. The
-// picture is refused when a chunk before the end chunk runs past the end or is longer than libpng
-// allows: the decoder fails on those anyway.
-bool IsSoundPng(PictureBytes& bytes) { return PngLength(bytes).has_value(); }
 
 // Reads the codes of a GIF image's data, least significant bit first, across its sub-blocks, as
 // the decoder does: a zero-length sub-block ends the data.
@@ -279,10 +137,148 @@ bool IsSoundGifImageData(PictureBytes& bytes, std::uint64_t firstSubBlock, int c
   return true;
 }
 
+}  // namespace
+
+std::optional<PictureHeader> ReadBmpHeader(PictureBytes& bytes) {
+  if (!bytes.Matches(0, kBmpSignature)) {
+    return std::nullopt;
+  }
+  const std::optional<std::uint32_t> infoSize = bytes.Le32(layout::kBmpInfoSize);
+  if (!infoSize) {
+    return std::nullopt;
+  }
+  // The oldest info header holds 16-bit sizes, every later one 32-bit sizes; both are signed.
+  if (*infoSize == layout::kBmpCoreHeaderSize) {
+    const std::optional<std::uint32_t> width = bytes.Le16(layout::kBmpWidth);
+    const std::optional<std::uint32_t> height = bytes.Le16(layout::kBmpCoreHeight);
+    if (!width || !height) {
+      return std::nullopt;
+    }
+    return Picture(Magnitude(static_cast<std::int16_t>(*width)),
+                   Magnitude(static_cast<std::int16_t>(*height)));
+  }
+  const std::optional<std::uint32_t> width = bytes.Le32(layout::kBmpWidth);
+  const std::optional<std::uint32_t> height = bytes.Le32(layout::kBmpHeight);
+  if (!width || !height) {
+    return std::nullopt;
+  }
+  return Picture(Magnitude(static_cast<std::int32_t>(*width)),
+                 Magnitude(static_cast<std::int32_t>(*height)));
+}
+
+// Walks the markers from the start of image to the first frame header, skipping stray bytes
+// between segments as the decoder does.
+std::optional<PictureHeader> ReadJpegHeader(PictureBytes& bytes) {
+  if (!bytes.Matches(0, kJpegSignature)) {
+    return std::nullopt;
+  }
+  std::uint64_t position = kJpegSignature.size();
+  while (true) {
+    const std::optional<JpegMarker> marker = NextJpegMarker(bytes, position);
+    if (!marker) {
+      return std::nullopt;
+    }
+    if (IsJpegFrameMarker(marker->code)) {
+      const std::optional<std::uint32_t> height =
+          bytes.Be16(marker->after + layout::kJpegFrameHeight);
+      const std::optional<std::uint32_t> width =
+          bytes.Be16(marker->after + layout::kJpegFrameWidth);
+      if (!width || !height) {
+        return std::nullopt;
+      }
+      return Picture(*width, *height);
+    }
+    if (marker->code == layout::kJpegStartOfImage || marker->code == layout::kJpegEndOfImage ||
+        marker->code == layout::kJpegStartOfScan) {
+      return std::nullopt;  // a second start, the end or a scan before any frame header
+    }
+    const std::optional<std::uint32_t> length = bytes.Be16(marker->after);
+    if (!length || *length < 2) {
+      return std::nullopt;
+    }
+    position = marker->after + *length;
+  }
+}
+
+// The width and length of the first directory. A size stored twice counts with its larger value,
+// whichever of the two the decoder keeps.
+std::optional<PictureHeader> ReadTiffHeader(PictureBytes& bytes) {
+  bool bigEndian = false;
+  if (bytes.Matches(0, kTiffBigEndianMark)) {
+    bigEndian = true;
+  } else if (!bytes.Matches(0, kTiffLittleEndianMark)) {
+    return std::nullopt;
+  }
+  const std::optional<std::uint32_t> magic = bytes.Field(layout::kTiffMagicAt, 2, bigEndian);
+  const std::optional<std::uint32_t> directory =
+      bytes.Field(layout::kTiffFirstDirectory, 4, bigEndian);
+  if (magic != layout::kTiffMagic || !directory) {
+    return std::nullopt;
+  }
+  // The decoder refuses a directory of more entries as no directory at all; a signature flood
+  // makes each hit point at one of thousands, and walking them cost as much as the hits' checks.
+  constexpr std::uint32_t kMostDirectoryEntries = 4096;
+  const std::optional<std::uint32_t> entryCount = bytes.Field(*directory, 2, bigEndian);
+  if (!entryCount || *entryCount > kMostDirectoryEntries) {
+    return std::nullopt;
+  }
+  constexpr std::uint32_t kImageWidthTag = 256;
+  constexpr std::uint32_t kImageLengthTag = 257;
+  constexpr std::uint64_t kEntrySize = layout::kTiffEntrySize;
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+  for (std::uint32_t i = 0; i < *entryCount; ++i) {
+    const std::uint64_t entry = std::uint64_t{*directory} + 2 + kEntrySize * i;
+    const std::optional<std::uint32_t> tag = bytes.Field(entry, 2, bigEndian);
+    if (!tag) {
+      return std::nullopt;
+    }
+    if (*tag != kImageWidthTag && *tag != kImageLengthTag) {
+      continue;
+    }
+    const std::optional<std::uint32_t> type = bytes.Field(entry + 2, 2, bigEndian);
+    const std::optional<std::uint32_t> count = bytes.Field(entry + 4, 4, bigEndian);
+    if (count != 1u) {
+      return std::nullopt;
+    }
+    // BYTE, SHORT and LONG values; the decoder's rarer types are refused here.
+    std::size_t valueSize = 0;
+    if (type == 1u) {
+      valueSize = 1;
+    } else if (type == 3u) {
+      valueSize = 2;
+    } else if (type == 4u) {
+      valueSize = 4;
+    } else {
+      return std::nullopt;
+    }
+    const std::optional<std::uint32_t> value = bytes.Field(entry + 8, valueSize, bigEndian);
+    if (!value) {
+      return std::nullopt;
+    }
+    std::uint64_t& size = *tag == kImageWidthTag ? width : height;
+    size = std::max<std::uint64_t>(size, *value);
+  }
+  return Picture(width, height);
+}
+
+std::optional<PictureHeader> ReadPngHeader(PictureBytes& bytes) {
+  if (!bytes.Matches(0, kPngSignature) ||
+      !bytes.Matches(layout::kPngFirstChunkType, layout::kPngImageHeaderType)) {
+    return std::nullopt;
+  }
+  const std::optional<std::uint32_t> width = bytes.Be32(layout::kPngWidth);
+  const std::optional<std::uint32_t> height = bytes.Be32(layout::kPngHeight);
+  if (!width || !height) {
+    return std::nullopt;
+  }
+  return Picture(*width, *height);
+}
+
 // Walks the blocks before the first image as the decoder does: extensions are skipped by their
 // sub-blocks, and any other byte by itself. Of an animation only the first image is decoded, at
 // its own size, whatever the logical screen says.
-std::optional<PictureHeader> ReadGif(PictureBytes& bytes) {
+std::optional<PictureHeader> ReadGifHeader(PictureBytes& bytes) {
   if (!bytes.Matches(0, kGifSignature)) {
     return std::nullopt;
   }
@@ -357,22 +353,8 @@ std::optional<PictureHeader> ReadGif(PictureBytes& bytes) {
   }
 }
 
-}  // namespace
-
 std::optional<PictureHeader> ReadPictureHeader(PictureBytes& bytes, PictureKind kind) {
-  switch (kind) {
-    case PictureKind::kBmp:
-      return ReadBmp(bytes);
-    case PictureKind::kJpeg:
-      return ReadJpeg(bytes);
-    case PictureKind::kTiff:
-      return ReadTiff(bytes);
-    case PictureKind::kPng:
-      return ReadPng(bytes);
-    case PictureKind::kGif:
-      return ReadGif(bytes);
-  }
-  return std::nullopt;
+  return FormatOf(kind).readHeader(bytes);
 }
 
 std::optional<PictureHeader> ReadPictureHeader(File& file, PictureKind kind) {
@@ -388,8 +370,8 @@ std::optional<PictureHeader> CheckPicture(PictureBytes& bytes, PictureKind kind)
   if (!header || header->PixelCount() > kMaxDecodedPixels) {
     return std::nullopt;
   }
-  if ((kind == PictureKind::kBmp && !IsSoundBmp(bytes)) ||
-      (kind == PictureKind::kPng && !IsSoundPng(bytes))) {
+  const PictureFormat& format = FormatOf(kind);
+  if (format.isSound != nullptr && !format.isSound(bytes)) {
     return std::nullopt;
   }
   return header;

@@ -32,6 +32,13 @@ std::optional<PictureHeader> ReadPictureHeader(PictureBytes& bytes, PictureKind 
 // The same, for the whole file from its start.
 std::optional<PictureHeader> ReadPictureHeader(File& file, PictureKind kind);
 
+// The reader of each kind, which its row of the format table names (picture_formats.h).
+std::optional<PictureHeader> ReadBmpHeader(PictureBytes& bytes);
+std::optional<PictureHeader> ReadJpegHeader(PictureBytes& bytes);
+std::optional<PictureHeader> ReadTiffHeader(PictureBytes& bytes);
+std::optional<PictureHeader> ReadPngHeader(PictureBytes& bytes);
+std::optional<PictureHeader> ReadGifHeader(PictureBytes& bytes);
+
 // What must hold before a picture is handed to the library's decoder: its header declares no
 // more than kMaxDecodedPixels, and the structures that the decoder takes on trust stay inside
 // its buffers (BMP runs and palette indexes, GIF code sizes, codes and colours, PNG chunk

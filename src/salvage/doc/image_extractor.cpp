@@ -14,10 +14,9 @@
 #include "platform/path_text.h"
 #include "platform/stop_signal.h"
 #include "platform/image/picture_bytes.h"
-#include "platform/image/picture_end.h"
 #include "platform/image/picture_header.h"
-#include "platform/image/picture_layout.h"
 #include "platform/temp_folder.h"
+#include "salvage/doc/carved_formats.h"
 #include "salvage/doc/carving_budget.h"
 #include "salvage/doc/folder_utils.h"
 #include "salvage/picture_folders.h"
@@ -39,26 +38,6 @@ struct CImageExtractor::Run {
 };
 
 namespace {
-
-// The format that the control is asked to load a hit of each signature as.
-std::optional<platform::PictureKind> KindOfExtension(std::string_view extension) {
-  if (extension == "bmp") {
-    return platform::PictureKind::kBmp;
-  }
-  if (extension == "Jpg") {
-    return platform::PictureKind::kJpeg;
-  }
-  if (extension == "Tif") {
-    return platform::PictureKind::kTiff;
-  }
-  if (extension == "Png") {
-    return platform::PictureKind::kPng;
-  }
-  if (extension == "Gif") {
-    return platform::PictureKind::kGif;
-  }
-  return std::nullopt;
-}
 
 // A picture the control converted holds JPEG data, and its stored name says so.
 constexpr std::string_view kConvertedExtension = "Jpg";
@@ -199,12 +178,13 @@ void CImageExtractor::ScanBlockForImages(const std::uint8_t* block, std::size_t 
   std::vector<std::uint8_t> copyBuffer;
   // Every position is tried, also inside a picture just carved: pictures nest and overlap.
   for (std::size_t p = 0; p < count - kUntestedBlockTail && run.cutLine.empty(); ++p) {
-    const std::string_view extension = MatchPictureSignature(block + p);
+    const CarvedFormat* format = MatchCarvedFormat(block + p);
     const std::optional<std::uint64_t> length =
-        extension.empty() ? std::nullopt : Admit(run, offset + p, extension);
+        format != nullptr ? Admit(run, offset + p, *format) : std::nullopt;
     if (!length) {
       continue;
     }
+    const std::string_view extension = format->extension;
     const std::string carvedPath = temp + "temppic." + std::string(extension);
     if (!CarvePicture(source, offset + p, *length, carvedPath, copyBuffer)) {
       continue;
@@ -259,29 +239,25 @@ CImageExtractor::Run& CImageExtractor::RunOver(platform::File& source) {
 }
 
 std::optional<std::uint64_t> CImageExtractor::Admit(Run& run, std::uint64_t start,
-                                                    std::string_view extension) {
-  const std::optional<platform::PictureKind> kind = KindOfExtension(extension);
-  if (!kind) {
-    return std::nullopt;
-  }
+                                                    const CarvedFormat& format) {
   // Up to the picture's own end; the whole frame when its format cannot tell where that is.
   const std::uint64_t frame =
       start < run.sourceLength ? std::min(run.sourceLength - start, kMaxCarvedBytes) : 0;
   run.candidates.SetFrame(start, frame);
   // Most hits are refused by their header alone, before any walk to their end.
   const std::optional<platform::PictureHeader> declared =
-      platform::ReadPictureHeader(run.candidates, *kind);
+      platform::ReadPictureHeader(run.candidates, format.kind);
   if (!declared || declared->PixelCount() > platform::kMaxDecodedPixels) {
     if (run.candidates.WorkCapReached()) {
       run.cutLine = kCarvingWorkLimitLine;
     }
     return std::nullopt;
   }
-  const std::uint64_t length = platform::PictureLength(run.candidates, *kind).value_or(frame);
+  const std::uint64_t length = format.findEnd(run.candidates).value_or(frame);
   // The checks then see what the decoder will see: the carved bytes.
   run.candidates.SetFrame(start, length);
   const std::optional<platform::PictureHeader> header =
-      platform::CheckPicture(run.candidates, *kind);
+      platform::CheckPicture(run.candidates, format.kind);
   if (!header) {
     if (run.candidates.WorkCapReached()) {
       run.cutLine = kCarvingWorkLimitLine;
@@ -323,26 +299,8 @@ int IsGifSignature(const std::uint8_t* bytes) {
 }
 
 std::string_view MatchPictureSignature(const std::uint8_t* bytes) {
-  namespace layout = picture_layout;
-  if (platform::StandsAt(bytes, platform::kBmpSignature)) {
-    return "bmp";
-  }
-  // Start of image, then a JFIF header: marker, two length bytes of any value, "JFIF" and a zero.
-  if (platform::StandsAt(bytes, layout::kJfifStart) &&
-      platform::StandsAt(bytes + layout::kJfifIdentifierAt, layout::kJfifIdentifier)) {
-    return "Jpg";
-  }
-  if (platform::StandsAt(bytes, layout::kTiffLittleEndianStart) ||
-      platform::StandsAt(bytes, layout::kTiffBigEndianStart)) {
-    return "Tif";
-  }
-  if (IsPngSignature(bytes) != 0) {
-    return "Png";
-  }
-  if (IsGifSignature(bytes) != 0) {
-    return "Gif";
-  }
-  return {};
+  const CarvedFormat* format = MatchCarvedFormat(bytes);
+  return format != nullptr ? format->extension : std::string_view();
 }
 
 int EraseFolder(std::string_view folder) {

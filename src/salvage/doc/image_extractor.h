@@ -14,6 +14,8 @@
 
 namespace wexolt {
 
+struct CarvedFormat;
+
 // The picture carver: finds pictures in the raw bytes of a file by their signatures alone, cuts
 // each hit out into a scratch file and has the image control convert it to JPEG; what converts
 // (or loads but cannot be saved) is stored in the "pictures/" folder of the output folder as
@@ -63,7 +65,7 @@ class CImageExtractor {
   Run& RunOver(platform::File& source);
   // The length to carve when the hit passes the checks and fits the budget, which it is then
   // charged to; nothing otherwise.
-  std::optional<std::uint64_t> Admit(Run& run, std::uint64_t start, std::string_view extension);
+  std::optional<std::uint64_t> Admit(Run& run, std::uint64_t start, const CarvedFormat& format);
   // Whether a stored file of that size fits the budget, which it is then charged to.
   bool AdmitStored(std::uint64_t size);
 

@@ -1,4 +1,4 @@
-#include "platform/image/picture_end.h"
+#include "salvage/doc/picture_end.h"
 
 #include <algorithm>
 #include <array>
@@ -10,20 +10,51 @@
 #include "platform/image/jpeg_markers.h"
 #include "platform/image/picture_layout.h"
 
-namespace wexolt::platform {
+namespace wexolt {
 
 namespace {
 
 namespace layout = picture_layout;
+using platform::PictureBytes;
 
 std::optional<std::uint64_t> WithinFrame(PictureBytes& bytes, std::uint64_t length) {
   return length <= bytes.FrameLength() ? std::optional<std::uint64_t>(length) : std::nullopt;
 }
 
+// Sub-blocks from the offset on: where the one after the zero-length terminator starts.
+std::optional<std::uint64_t> AfterSubBlocks(PictureBytes& bytes, std::uint64_t position) {
+  std::optional<std::uint8_t> size = bytes.At(position++);
+  while (size && *size != 0) {
+    position += *size;
+    size = bytes.At(position++);
+  }
+  return size ? std::optional<std::uint64_t>(position) : std::nullopt;
+}
+
+// What one directory entry of a TIFF holds: its type, its count, and where its values are.
+struct TiffEntry {
+  std::uint32_t type = 0;
+  std::uint32_t count = 0;
+  std::uint64_t valuesAt = 0;  // inside the entry when they fit in four bytes
+};
+
+std::uint64_t TiffTypeSize(std::uint32_t type) {
+  // BYTE, ASCII, SHORT, LONG, RATIONAL, SBYTE, UNDEFINED, SSHORT, SLONG, SRATIONAL, FLOAT,
+  // DOUBLE, IFD.
+  constexpr std::array<std::uint64_t, 14> kSizes = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+  return type < kSizes.size() ? kSizes[type] : 0;
+}
+
+// The directories in their chain, each with every value it points to, and the strips or tiles
+// its offsets and byte counts name. A chain is followed for at most this many directories.
+constexpr std::size_t kMaxTiffDirectories = 64;
+
+}  // namespace
+
 // The pixel data the decoder reads, and as far as the header's file size when that lies further
 // and inside the frame: some writers leave a profile or padding after the pixels.
 std::optional<std::uint64_t> BmpLength(PictureBytes& bytes) {
-  const std::optional<std::uint64_t> dataEnd = SoundBmpDataEnd(bytes);
+  const std::optional<std::uint64_t> dataEnd = platform::SoundBmpDataEnd(bytes);
   const std::optional<std::uint32_t> statedSize = bytes.Le32(layout::kBmpFileSize);
   if (!dataEnd || !statedSize) {
     return std::nullopt;
@@ -36,12 +67,12 @@ std::optional<std::uint64_t> BmpLength(PictureBytes& bytes) {
 // passed over up to the next marker, as the decoder does; a second start of image means that this
 // picture broke off before it.
 std::optional<std::uint64_t> JpegLength(PictureBytes& bytes) {
-  if (!bytes.Matches(0, kJpegSignature)) {
+  if (!bytes.Matches(0, platform::kJpegSignature)) {
     return std::nullopt;
   }
-  std::uint64_t position = kJpegSignature.size();
+  std::uint64_t position = platform::kJpegSignature.size();
   while (true) {
-    const std::optional<JpegMarker> marker = NextJpegMarker(bytes, position);
+    const std::optional<platform::JpegMarker> marker = platform::NextJpegMarker(bytes, position);
     if (!marker) {
       return std::nullopt;
     }
@@ -62,20 +93,10 @@ std::optional<std::uint64_t> JpegLength(PictureBytes& bytes) {
   }
 }
 
-// Sub-blocks from the offset on: where the one after the zero-length terminator starts.
-std::optional<std::uint64_t> AfterSubBlocks(PictureBytes& bytes, std::uint64_t position) {
-  std::optional<std::uint8_t> size = bytes.At(position++);
-  while (size && *size != 0) {
-    position += *size;
-    size = bytes.At(position++);
-  }
-  return size ? std::optional<std::uint64_t>(position) : std::nullopt;
-}
-
 // Every block up to the trailer, the images of an animation included; bytes of no block are
 // passed over one by one, as the decoder does.
 std::optional<std::uint64_t> GifLength(PictureBytes& bytes) {
-  if (!bytes.Matches(0, kGifSignature)) {
+  if (!bytes.Matches(0, platform::kGifSignature)) {
     return std::nullopt;
   }
   const std::optional<std::uint8_t> screenFlags = bytes.At(layout::kGifScreenFlags);
@@ -114,29 +135,11 @@ std::optional<std::uint64_t> GifLength(PictureBytes& bytes) {
   }
 }
 
-// What one directory entry of a TIFF holds: its type, its count, and where its values are.
-struct TiffEntry {
-  std::uint32_t type = 0;
-  std::uint32_t count = 0;
-  std::uint64_t valuesAt = 0;  // inside the entry when they fit in four bytes
-};
-
-std::uint64_t TiffTypeSize(std::uint32_t type) {
-  // BYTE, ASCII, SHORT, LONG, RATIONAL, SBYTE, UNDEFINED, SSHORT, SLONG, SRATIONAL, FLOAT,
-  // DOUBLE, IFD.
-  constexpr std::array<std::uint64_t, 14> kSizes = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
-  return type < kSizes.size() ? kSizes[type] : 0;
-}
-
-// The directories in their chain, each with every value it points to, and the strips or tiles
-// its offsets and byte counts name. A chain is followed for at most this many directories.
-constexpr std::size_t kMaxTiffDirectories = 64;
-
 std::optional<std::uint64_t> TiffLength(PictureBytes& bytes) {
   bool bigEndian = false;
-  if (bytes.Matches(0, kTiffBigEndianMark)) {
+  if (bytes.Matches(0, platform::kTiffBigEndianMark)) {
     bigEndian = true;
-  } else if (!bytes.Matches(0, kTiffLittleEndianMark)) {
+  } else if (!bytes.Matches(0, platform::kTiffLittleEndianMark)) {
     return std::nullopt;
   }
   const auto field = [&](std::uint64_t offset, std::size_t size) {
@@ -221,42 +224,4 @@ std::optional<std::uint64_t> TiffLength(PictureBytes& bytes) {
   return WithinFrame(bytes, end);
 }
 
-}  // namespace
-
-std::optional<std::uint64_t> PngLength(PictureBytes& bytes) {
-  using picture_layout::kPngChunkFraming;
-  if (!bytes.Matches(0, kPngSignature)) {
-    return std::nullopt;
-  }
-  std::uint64_t chunk = picture_layout::kPngFirstChunk;
-  while (true) {
-    const std::optional<std::uint32_t> length = bytes.Be32(chunk);
-    if (!length || *length > picture_layout::kPngMaxChunkLength ||
-        chunk + kPngChunkFraming + *length > bytes.FrameLength()) {
-      return std::nullopt;
-    }
-    const std::uint64_t next = chunk + kPngChunkFraming + *length;
-    if (bytes.Matches(chunk + picture_layout::kPngChunkType, picture_layout::kPngEndType)) {
-      return next;
-    }
-    chunk = next;
-  }
-}
-
-std::optional<std::uint64_t> PictureLength(PictureBytes& bytes, PictureKind kind) {
-  switch (kind) {
-    case PictureKind::kBmp:
-      return BmpLength(bytes);
-    case PictureKind::kJpeg:
-      return JpegLength(bytes);
-    case PictureKind::kTiff:
-      return TiffLength(bytes);
-    case PictureKind::kPng:
-      return PngLength(bytes);
-    case PictureKind::kGif:
-      return GifLength(bytes);
-  }
-  return std::nullopt;
-}
-
-}  // namespace wexolt::platform
+}  // namespace wexolt
