@@ -4,7 +4,7 @@
 
 #include "platform/compound_storage/compound_file_layout.h"
 #include "platform/little_endian.h"
-#include "salvage/doc/stream_rebuild.h"
+#include "salvage/doc/rebuilt_storage.h"
 
 namespace wexolt {
 

@@ -2,7 +2,7 @@
 // directory entries are copied out along their chains and written into a copy of the blank
 // document, which then goes to the word processor.
 
-#include "salvage/doc/stream_rebuild.h"
+#include "salvage/doc/rebuilt_storage.h"
 
 #include <algorithm>
 #include <array>

@@ -20,8 +20,8 @@
 #include "platform/stream_window.h"
 #include "salvage/doc/directory_scan.h"
 #include "salvage/doc/doc_repair.h"
+#include "salvage/doc/rebuilt_storage.h"
 #include "salvage/doc/root_entry.h"
-#include "salvage/doc/stream_rebuild.h"
 
 namespace wexolt {
 
