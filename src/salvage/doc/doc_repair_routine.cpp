@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,19 +24,7 @@
 
 namespace wexolt {
 
-namespace {
-
 using compound_file::kSectorSize;
-
-// The "Root Entry" name as a directory entry holds it, in UTF-16LE.
-constexpr std::array<std::uint8_t, kRootEntryNameBytes> kRootEntryName = {
-    'R', 0, 'o', 0, 'o', 0, 't', 0, ' ', 0, 'E', 0, 'n', 0, 't', 0, 'r', 0, 'y', 0};
-
-}  // namespace
-
-bool IsRootEntryAt(const std::uint8_t* bytes) {
-  return std::memcmp(bytes, kRootEntryName.data(), kRootEntryName.size()) == 0;
-}
 
 bool CDocRepair::RepairCompoundFile(std::string_view sourcePathValue,
                                     platform::ProgressBar* progress,
