@@ -6,14 +6,11 @@
 #include <optional>
 #include <string_view>
 #include <utility>
-#include <vector>
 
-#include "platform/automation/report_windows.h"
 #include "platform/character_kind.h"
 #include "platform/stream_window.h"
 #include "platform/text_encoding.h"
 #include "salvage/doc/compressed_bytes.h"
-#include "salvage/doc/doc_repair.h"
 #include "salvage/doc/plain_text_reading.h"
 #include "salvage/doc/table_sector_shape.h"
 #include "salvage/doc/vector_scan.h"
@@ -620,51 +617,6 @@ void ExtractBufferText(std::span<const std::uint8_t> bytes, int flag, std::uint6
     // what was written before stays.
     static_cast<void>(file.Write(text));
   }
-}
-
-std::string CDocRepair::ExtractRawText(int flag) {
-  const std::string path = NewScratchPath(".txt");
-  if (path.empty()) {
-    return {};
-  }
-  platform::File text;
-  if (!text.Open(path, platform::OpenMode::kCreateReadWrite, platform::FileType::kText)) {
-    return {};
-  }
-  if (statusWnd != nullptr) {
-    statusWnd->SetText("Extracting Text...");
-  }
-
-  const std::uint64_t length = fileLength;
-  const std::uint64_t sectors = SectorsAfterHeader(length);
-  const std::uint64_t pieces = length / platform::kStreamWindow;
-  const std::size_t tail = static_cast<std::size_t>(length % platform::kStreamWindow);
-  std::vector<std::uint8_t> buffer(platform::kStreamWindow, 0);
-  for (std::uint64_t k = 0; k < pieces; ++k) {
-    if (progressWnd != nullptr) {
-      progressWnd->SetPosition(static_cast<int>(k * 100 / pieces));
-    }
-    const std::uint64_t offset = k * platform::kStreamWindow;
-    // A window wholly inside a hole of a sparse file reads as zeros, which hold no text.
-    if (sourceFile.DataFrom(offset) >= offset + platform::kStreamWindow) {
-      continue;
-    }
-    sourceFile.ReadAt(offset, buffer.data(), buffer.size());
-    ExtractBufferText(buffer, flag, sectors, text);
-  }
-  // The last piece sends no position.
-  std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
-  if (tail > 0) {
-    const std::span<std::uint8_t> last = std::span(buffer).first(tail);
-    sourceFile.ReadAt(length - tail, last.data(), last.size());
-    ExtractBufferText(last, flag, sectors, text);
-  }
-
-  if (statusWnd != nullptr) {
-    statusWnd->SetText("Extracting Text Done...");
-  }
-  text.Close();
-  return path;
 }
 
 }  // namespace wexolt
