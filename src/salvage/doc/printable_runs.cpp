@@ -13,12 +13,7 @@ namespace wexolt {
 
 namespace {
 
-using text_bytes::kBell;
-using text_bytes::kCarriageReturn;
-using text_bytes::kLastPrintable;
-using text_bytes::kLineFeed;
-using text_bytes::kSpace;
-using text_bytes::kTab;
+using namespace text_bytes;
 
 // The controls a printable run keeps; any other byte below the space ends the run.
 constexpr bool StaysInRun(std::uint8_t byte) {

@@ -11,13 +11,7 @@ namespace wexolt {
 
 namespace {
 
-using text_bytes::kBell;
-using text_bytes::kCarriageReturn;
-using text_bytes::kLastPrintable;
-using text_bytes::kLineFeed;
-using text_bytes::kSpace;
-using text_bytes::kTab;
-using text_bytes::kVerticalTab;
+using namespace text_bytes;
 
 // Taken out of every block text wherever it stands.
 constexpr std::string_view kMarker = "~vexta^@204~";

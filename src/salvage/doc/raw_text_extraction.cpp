@@ -200,7 +200,6 @@ void AppendBlockText(RawTextBlock block, int flag, std::uint64_t fileSectors, st
 
 std::string ReadBlockPrefixText(RawTextBlock block) { return PackedReading(block); }
 
-
 std::string ExtractBlockText(RawTextBlock block, int flag, std::uint64_t fileSectors) {
   std::string text;
   AppendBlockText(block, flag, fileSectors, text);
