@@ -11,7 +11,7 @@
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "salvage/doc/doc_repair.h"
-#include "salvage/doc/stream_rebuild.h"
+#include "salvage/doc/rebuilt_storage.h"
 
 namespace wexolt::bench {
 namespace {

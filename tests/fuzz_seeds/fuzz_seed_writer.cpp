@@ -12,7 +12,7 @@
 
 #include "platform/compound_storage/compound_file_layout.h"
 #include "platform/image/image_control.h"
-#include "salvage/doc/stream_rebuild.h"
+#include "salvage/doc/rebuilt_storage.h"
 #include "support/bmp_fixture.h"
 #include "support/compound_file_builder.h"
 #include "support/zip_fixture.h"

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "salvage/doc/raw_text_extraction.h"
+#include "salvage/doc/raw_text_block.h"
 
 namespace wexolt {
 

@@ -4,7 +4,6 @@
 
 #include "platform/compound_storage/compound_file_layout.h"
 #include "platform/little_endian.h"
-#include "salvage/doc/stream_rebuild.h"
 
 namespace wexolt {
 

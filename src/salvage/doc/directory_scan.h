@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/compound_storage/compound_file_layout.h"
 #include "platform/file.h"
 #include "salvage/doc/doc_repair.h"
 
@@ -29,6 +30,9 @@ StreamStarts FindStreamStarts(std::span<const std::uint8_t> block);
 // stored in the mini stream: its start counts 64-byte sectors of the mini stream, not sectors of
 // the file.
 BlockStreams FindBlockStreams(std::span<const std::uint8_t> block, const StreamStarts& starts);
+
+// A directory block is read in one piece of 512 entries. No scan looks further.
+inline constexpr std::size_t kDirectoryBlockSize = 512 * compound_file::kDirectoryEntrySize;
 
 // The stream starts of directory blocks at increasing offsets of one file, each exactly what
 // FindStreamStarts gives for the block read there, with every entry of the file read and judged

@@ -41,9 +41,10 @@ struct BlockStreams {
 };
 
 // The binary engine: one object per binary input file, made by the per-file driver on the
-// worker thread and destroyed when that file is finished. Its routines live in several files:
-// the compound-file reader, the directory scan and rebuild, the repair routine and the raw text.
-// Its saves and text documents go through the word processor it was given.
+// worker thread and destroyed when that file is finished. Its routines live in files named after
+// the engine and their job (doc_repair_<job>.cpp), each named beside its section below; the
+// object's life, the saves, which go through the word processor it was given, and the scratch
+// budget are in doc_repair.cpp.
 class CDocRepair {
  public:
   // Readies the calling thread for automation and resolves the scratch folder.
@@ -53,9 +54,9 @@ class CDocRepair {
   CDocRepair(const CDocRepair&) = delete;
   CDocRepair& operator=(const CDocRepair&) = delete;
 
-  // Compound-file reader. LoadFat takes the FAT the header names; when that FAT does not describe
-  // the file and mark its own sectors, it looks for the FAT by the shape of its sectors. It
-  // reserves the FAT, DIFAT, directory and mini-FAT sectors it knows of.
+  // Compound-file reader (doc_repair_reader.cpp). LoadFat takes the FAT the header names; when that
+  // FAT does not describe the file and mark its own sectors, it looks for the FAT by the shape of
+  // its sectors. It reserves the FAT, DIFAT, directory and mini-FAT sectors it knows of.
   bool LoadFat();
   std::int32_t ReadDifatEntries(const std::int32_t* values, std::uint32_t byteCount,
                                 std::vector<std::int32_t>* list);
@@ -76,8 +77,9 @@ class CDocRepair {
   std::string ExtractMiniStream(std::int32_t rootStart, std::int32_t miniStart,
                                 std::uint32_t size);
 
-  // Directory scan and stream rebuild. A block naming the same streams as a block rebuilt before
-  // is not rebuilt again, and the rebuilt file is deleted once its save was tried.
+  // Directory scan and stream rebuild (doc_repair_rebuild.cpp). A block naming the same streams as
+  // a block rebuilt before is not rebuilt again, and the rebuilt file is deleted once its save was
+  // tried.
   bool ScanDirectory(std::int64_t offset, platform::File& file);
   // The rebuild of a scan: copies the streams that start where the block says, rebuilds, saves.
   // readBlock gives the block's bytes, read only when the rebuild is made.
@@ -86,7 +88,8 @@ class CDocRepair {
   std::string RebuildDoc(std::string_view tablePath, std::string_view wordDocumentPath,
                          std::string_view dataPath, std::string_view zeroTablePath);
 
-  // The repair routine: the input as it is, then the header's directory, then every root entry.
+  // The repair routine (doc_repair_routine.cpp): the input as it is, then the header's directory,
+  // then every root entry.
   bool RepairCompoundFile(std::string_view sourcePathValue, platform::ProgressBar* progress,
                           platform::StatusWindow* status, std::string_view outputFolderValue);
   bool FindRootEntries(std::vector<std::int64_t>* list);
@@ -94,11 +97,13 @@ class CDocRepair {
   // true; whether any was found. The offsets are those FindRootEntries lists.
   bool ForEachRootEntry(const std::function<bool(std::int64_t)>& visit);
 
-  // Raw text: a new scratch text file of what reads as text; "" when it cannot be created.
+  // Raw text (doc_repair_raw_text.cpp), judged block by block (raw_text_extraction.h): a new
+  // scratch text file of what reads as text; "" when it cannot be created.
   std::string ExtractRawText(RawTextMode mode);
 
-  // Saves through the word processor, under the input's name first and numbered after it. A
-  // document whose words the input's raw text lacks is deleted and counts as a failed save.
+  // Saves (doc_repair.cpp): through the word processor, under the input's name first and numbered
+  // after it. A document whose words the input's raw text lacks is deleted and counts as a failed
+  // save.
   bool SaveDocThroughWord(std::string_view docPath);
   // A document of the raw text and the carved pictures, or a ".txt" copy of the text.
   bool WriteDocTextDocument(std::string_view outputName, std::string_view textPath);

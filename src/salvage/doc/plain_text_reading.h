@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "salvage/doc/raw_text_extraction.h"
+#include "salvage/doc/raw_text_block.h"
 
 namespace wexolt {
 

@@ -30,9 +30,9 @@ class CHandleHolder {
 
 // The package engine: one object per damaged Open XML package, made by the per-file driver on the
 // worker thread and destroyed when that file is finished. The scratch names are fixed, so only one
-// may exist at a time. Its routines live in several files: the carving of zip entries, the re-zip,
-// the fixed parts, the blanking of reference values, the text extraction and the repair routine.
-// Its saves and text document go through the word processor it was given.
+// may exist at a time. Its routines live in files named after the engine and their job
+// (docx_repair_<job>.cpp), each named beside its section below; the object's life, the status
+// text and the saves, which go through the word processor it was given, are in docx_repair.cpp.
 class CDocxRepair {
  public:
   // Resolves the scratch names, clears the scratch area left by an earlier run and readies the
@@ -47,11 +47,12 @@ class CDocxRepair {
   void ShowStatusText(std::string_view text);
 
   // Salvages the package into the output folder: the word processor's repairs of the input and of
-  // two packages rebuilt from the carved entries, the pictures and a text document. Always true.
+  // two packages rebuilt from the carved entries, the pictures and a text document. Always true
+  // (docx_repair_routine.cpp).
   bool RepairPackage(std::string_view sourcePath, std::string_view outputFolderArgument,
                      platform::StatusWindow* status, platform::ProgressBar* progress);
 
-  // Carving of the zip entries (zip_entry_carving.cpp).
+  // Carving of the zip entries (docx_repair_carving.cpp).
   // Opens the package for reading, closing a handle still held; it stays open until the object
   // goes.
   bool OpenSourceFile(std::string_view sourcePath);
@@ -73,22 +74,23 @@ class CDocxRepair {
   void ReadDataDescriptor(std::int64_t dataOffset, std::uint32_t* crc,
                           std::uint32_t* compressedSize, std::uint32_t* uncompressedSize);
 
-  // Packs every file under the folder into a new package at the path (folder_zip.cpp).
+  // Packs every file under the folder into a new package at the path (docx_repair_zip.cpp).
   bool ZipFolder(std::string_view packageFolder, std::string_view packagePath);
 
   // Overwrites the package's fixed parts with built-in texts, empties the references of the main
-  // document part and removes its pictures (fixed_parts.cpp).
+  // document part and removes its pictures (docx_repair_fixed_parts.cpp).
   void RebuildFixedParts(std::string_view packageFolder);
 
   // Empty the first relationship or picture reference of each line of a document part, joining
-  // its lines (relationship_id_blanking.cpp).
+  // its lines (docx_repair_id_blanking.cpp).
   void ClearRelationshipIds(std::string_view partPath);
   void ClearEmbedIds(std::string_view partPath);
 
   // Writes the text between the tags of a document part into the text scratch file; its path,
-  // or "" when either file could not be opened (xml_text_extraction.cpp).
+  // or "" when either file could not be opened (docx_repair_xml_text.cpp).
   std::string ExtractXmlText(std::string_view partPath);
 
+  // Saves through the word processor (docx_repair.cpp).
   // Has the word processor open a package with its repair option and save it.
   bool SaveThroughWord(std::string_view openPath, std::string_view savePath);
   // A document of the main part's text and the package's pictures, or a ".txt" copy of the text.

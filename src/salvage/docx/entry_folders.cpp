@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -10,6 +11,11 @@
 #include "salvage/doc/folder_utils.h"
 
 namespace wexolt {
+
+struct EntryFolders::Component {
+  std::string_view text;
+  std::size_t end = 0;
+};
 
 namespace {
 
@@ -22,23 +28,6 @@ constexpr std::string_view kThisFolder = ".";
 // only this engine writes to, so the system's walk meets nothing else, and each folder costs one
 // call instead of three.
 constexpr int kFoldersMadePerOpen = 8;
-
-// A name's components, each with the length of the name up to its end.
-struct Component {
-  std::string_view text;
-  std::size_t end = 0;
-};
-
-std::vector<Component> Components(std::string_view name) {
-  std::vector<Component> components;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    const std::size_t separator = std::min(name.find(kPathSeparator, start), name.size());
-    components.push_back({name.substr(start, separator - start), separator});
-    start = separator + 1;
-  }
-  return components;
-}
 
 // The part of the name up to that length, as a path below the base: leading separators dropped,
 // so that an absolute-looking name cannot make the system start from the root.
@@ -58,6 +47,17 @@ std::string KeyOf(std::uint64_t parent, std::string_view name) {
 }
 
 }  // namespace
+
+std::vector<EntryFolders::Component> EntryFolders::Components(std::string_view name) {
+  std::vector<Component> components;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    const std::size_t separator = std::min(name.find(kPathSeparator, start), name.size());
+    components.push_back({name.substr(start, separator - start), separator});
+    start = separator + 1;
+  }
+  return components;
+}
 
 void EntryFolders::Forget() {
   known_.clear();
@@ -102,74 +102,90 @@ EntryPlace EntryFolders::EnsureParentFolder(std::string_view folder, std::string
     base_.Open(base);
     basePath_ = base;
   }
-  const std::size_t folderCount = components.size() - 1;
+  const std::span<const Component> folders(components.data(), components.size() - 1);
+  FolderId parent = kBaseId;
+  const std::optional<std::size_t> entered = EnterExistingFolders(name, folders, parent);
+  if (!entered || !MakeMissingFolders(folders.subspan(*entered), parent)) {
+    currentPath_.clear();
+    return {};
+  }
+  const std::size_t folderEnd = folders.empty() ? 0 : folders.back().end;
+  currentPath_ = current_.IsOpen() ? std::string(BelowBase(name, folderEnd)) : std::string();
+  return {base + std::string(name), &current_, std::string(components.back().text)};
+}
+
+std::optional<std::size_t> EntryFolders::EnterExistingFolders(std::string_view name,
+                                                              std::span<const Component> folders,
+                                                              FolderId& parent) {
   // The remembered folders the name starts with are reached in one walk from the base, or not at
   // all when the last entry's folder was the same.
-  FolderId parent = kBaseId;
   std::size_t i = 0;
   std::size_t reachedEnd = 0;
-  for (; i < folderCount; ++i) {
-    if (components[i].text.empty()) {
+  for (; i < folders.size(); ++i) {
+    if (folders[i].text.empty()) {
       continue;
     }
-    const FolderId* id = Known(parent, components[i].text);
+    const FolderId* id = Known(parent, folders[i].text);
     if (id == nullptr) {
       break;
     }
     parent = *id;
-    reachedEnd = components[i].end;
+    reachedEnd = folders[i].end;
   }
   OpenKnown(BelowBase(name, reachedEnd));
-  // Below a missing component nothing can stand yet, link or not: what follows is made here.
-  bool mayStand = true;
-  std::string made;  // folders made below current_ and not yet opened, with trailing separators
-  int madeCount = 0;
-  for (; i < folderCount; ++i) {
-    const std::string_view component = components[i].text;
+  // The rest are looked at one by one, up to the first that is missing.
+  for (; i < folders.size(); ++i) {
+    const std::string_view component = folders[i].text;
     if (component.empty()) {
       continue;
     }
-    if (mayStand) {
-      if (const FolderId* id = Known(parent, component)) {
-        parent = *id;
-        current_.OpenBelow(current_, component);
-        continue;
-      }
-      const std::optional<platform::EntryKind> kind = current_.KindOf(component);
-      if (kind == platform::EntryKind::kFolder) {
-        parent = Remember(parent, component);
-        current_.OpenBelow(current_, component);
-        continue;
-      }
-      // A link could lead out; a plain file in a folder's place stays, and the entry then finds
-      // no folder to go into.
-      if (kind.has_value()) {
-        currentPath_.clear();
-        return {};
-      }
-      mayStand = false;
+    if (const FolderId* id = Known(parent, component)) {
+      parent = *id;
+      current_.OpenBelow(current_, component);
+      continue;
+    }
+    const std::optional<platform::EntryKind> kind = current_.KindOf(component);
+    if (kind == platform::EntryKind::kFolder) {
+      parent = Remember(parent, component);
+      current_.OpenBelow(current_, component);
+      continue;
+    }
+    // A link could lead out; a plain file in a folder's place stays, and the entry then finds
+    // no folder to go into.
+    if (kind.has_value()) {
+      return std::nullopt;
+    }
+    break;
+  }
+  return i;
+}
+
+bool EntryFolders::MakeMissingFolders(std::span<const Component> folders, FolderId parent) {
+  // Below a missing component nothing can stand yet, link or not: what follows is made here.
+  std::string made;  // folders made below current_ and not yet opened, with trailing separators
+  int madeCount = 0;
+  for (const Component& folder : folders) {
+    if (folder.text.empty()) {
+      continue;
     }
     if (madeCount == kFoldersMadePerOpen) {
       current_.OpenBelow(current_, made);
       made.clear();
       madeCount = 0;
     }
-    made += component;
+    made += folder.text;
     if (!budget_.TakeBlock() || !current_.MakeFolder(made)) {
-      currentPath_.clear();
       current_.Close();
-      return {};
+      return false;
     }
     made += kPathSeparator;
     ++madeCount;
-    parent = Remember(parent, component);
+    parent = Remember(parent, folder.text);
   }
   if (!made.empty()) {
     current_.OpenBelow(current_, made);
   }
-  const std::size_t folderEnd = folderCount == 0 ? 0 : components[folderCount - 1].end;
-  currentPath_ = current_.IsOpen() ? std::string(BelowBase(name, folderEnd)) : std::string();
-  return {base + std::string(name), &current_, std::string(components.back().text)};
+  return true;
 }
 
 }  // namespace wexolt

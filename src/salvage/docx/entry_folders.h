@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/folder.h"
 #include "salvage/docx/entry_budget.h"
@@ -44,6 +48,20 @@ class EntryFolders {
  private:
   using FolderId = std::uint64_t;
   static constexpr FolderId kBaseId = 0;
+  // A component of an entry's name, with the length of the name up to its end.
+  struct Component;
+  static std::vector<Component> Components(std::string_view name);
+
+  // Enters, from the base, the folders of the name that stand already: the remembered ones it
+  // starts with in one walk, then each found as a real folder. How many of the folders were
+  // passed, stopping at the first missing one, with parent set to the last entered; none when a
+  // folder's place holds something else.
+  std::optional<std::size_t> EnterExistingFolders(std::string_view name,
+                                                  std::span<const Component> folders,
+                                                  FolderId& parent);
+  // Makes the folders below the one entered last and enters them, parent being its id, charging
+  // each to the budget; false, closing it, when the budget or the system refuses one.
+  bool MakeMissingFolders(std::span<const Component> folders, FolderId parent);
 
   // The remembered folder of that name in the folder of that id, if any.
   const FolderId* Known(FolderId parent, std::string_view name) const;

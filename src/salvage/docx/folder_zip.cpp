@@ -20,7 +20,6 @@
 #include "platform/path_text.h"
 #include "platform/stream_window.h"
 #include "platform/text_encoding.h"
-#include "salvage/docx/docx_repair.h"
 
 namespace wexolt {
 
@@ -320,22 +319,6 @@ void MakeFolderFilesWritable(std::string_view folder) {
     platform::ClearAttributes(path);
     return true;
   });
-}
-
-bool CDocxRepair::ZipFolder(std::string_view packageFolder, std::string_view packagePath) {
-  // Without a temporary folder the path is empty; nothing goes to the working folder instead.
-  if (packagePath.empty()) {
-    return true;
-  }
-  const std::string path(packagePath);
-  zipFile handle = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-  if (handle == nullptr) {
-    return true;
-  }
-  // A walk that stops early leaves the entries added before it, which the close completes.
-  AddFolderToZip(handle, packageFolder, packageFolder);
-  zipClose(handle, nullptr);
-  return true;
 }
 
 }  // namespace wexolt

@@ -183,7 +183,7 @@ TEST_F(CompoundFileReaderTest, LoadFatReadsTheFatSectorTheHeaderNames) {
   EXPECT_EQ(progress_.Positions(), expected);
 }
 
-struct DifatSectorSpec {
+struct DifatSectorEntries {
   std::int32_t sector;
   std::vector<std::int32_t> fatSectors;  // entries 0 onwards; the rest are free
   std::int32_t next;                     // entry 127
@@ -194,7 +194,7 @@ struct FatListCase {
   std::size_t length;
   std::vector<std::int32_t> headerDifat;
   std::int32_t firstDifat;
-  std::vector<DifatSectorSpec> difatSectors;
+  std::vector<DifatSectorEntries> difatSectors;
   std::vector<std::int32_t> loaded;  // the FAT sectors whose entries make up the FAT, in order
 };
 
@@ -233,7 +233,7 @@ TEST_F(CompoundFileReaderTest, LoadFatTakesFatSectorsFromHeaderAndDifatChain) {
       file.SetHeaderDifat(i, c.headerDifat[i]);
     }
     file.SetFirstDifatSector(c.firstDifat);
-    for (const DifatSectorSpec& difat : c.difatSectors) {
+    for (const DifatSectorEntries& difat : c.difatSectors) {
       file.FillSectorInt32(difat.sector, kFree);
       for (std::uint32_t i = 0; i < difat.fatSectors.size(); ++i) {
         file.SetSectorInt32(difat.sector, i, difat.fatSectors[i]);

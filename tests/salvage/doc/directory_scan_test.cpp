@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "salvage/doc/stream_rebuild.h"
 #include "support/compound_file_builder.h"
 #include "support/scratch_folder.h"
 

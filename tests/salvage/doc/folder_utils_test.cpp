@@ -8,62 +8,69 @@
 #include <string>
 #include <vector>
 
+#include "support/file_name_bytes.h"
 #include "support/scoped_working_folder.h"
 #include "support/scratch_folder.h"
 
 namespace wexolt {
 namespace {
 
+using test_support::PathsBelow;
 using test_support::ScopedWorkingFolder;
 namespace fs = std::filesystem;
 using test_support::ScratchFolder;
 using test_support::WriteFileBytes;
 
-bool IsFolder(const std::string& path) {
-  return fs::is_directory(fs::symlink_status(path));
-}
-
-TEST(CreatePath, MakesEveryFolderAlongAnAbsolutePath) {
-  ScratchFolder root;
-  EXPECT_TRUE(CPathMaker().CreatePath(root / "out/run/doc.doc/"));
-  // The last piece is a folder, whatever it looks like.
-  EXPECT_TRUE(IsFolder(root / "out/run/doc.doc"));
-
-  EXPECT_TRUE(CPathMaker().CreatePath(root / "x/y"));
-  EXPECT_TRUE(IsFolder(root / "x/y"));
-}
-
-TEST(CreatePath, DoubledSeparatorsCollapse) {
-  ScratchFolder root;
-  const std::string doubled = root / "a//b";
-  EXPECT_TRUE(CPathMaker().CreatePath("/" + doubled));
-  EXPECT_TRUE(IsFolder(root / "a/b"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(root / "a"), fs::directory_iterator()), 1);
-}
-
-TEST(CreatePath, RelativePathsStartAtTheWorkingFolder) {
-  ScratchFolder root;
-  ScopedWorkingFolder inside(root.Path());
-  EXPECT_TRUE(CPathMaker().CreatePath("a/b/"));
-  EXPECT_TRUE(IsFolder(root / "a/b"));
-}
-
-TEST(CreatePath, APathWithoutSeparatorCreatesNothing) {
-  ScratchFolder root;
-  ScopedWorkingFolder inside(root.Path());
-  EXPECT_FALSE(CPathMaker().CreatePath("plain"));
-  EXPECT_FALSE(CPathMaker().CreatePath(""));
-  EXPECT_TRUE(fs::is_empty(root.Path()));
-}
-
-TEST(CreatePath, FoldersThatCannotBeMadeArePassedOverSilently) {
-  ScratchFolder root;
-  WriteFileBytes(root / "file", "x");
-  EXPECT_TRUE(CPathMaker().CreatePath(root / "file/sub/"));
-  EXPECT_TRUE(fs::is_regular_file(root / "file"));
-  EXPECT_TRUE(CPathMaker().CreatePath(root / "exists/"));
-  EXPECT_TRUE(CPathMaker().CreatePath(root / "exists/"));
-  EXPECT_TRUE(IsFolder(root / "exists"));
+TEST(CreatePath, MakesTheFoldersAlongThePath) {
+  // How the path is given: below the scratch folder's absolute path, the same with a doubled
+  // separator in front, or relative to the scratch folder made the working folder.
+  enum class Start { kAbsolute, kDoubledAbsolute, kRelative };
+  struct CreatePathCase {
+    const char* name;
+    std::vector<std::string> before;  // made first; a name ending in "/" is a folder
+    Start start;
+    std::string path;
+    bool created;
+    std::vector<std::string> after;
+  };
+  // clang-format off
+  const std::vector<CreatePathCase> cases = {
+      {"the last piece is a folder, whatever it looks like", {}, Start::kAbsolute,
+       "out/run/doc.doc/", true, {"out/", "out/run/", "out/run/doc.doc/"}},
+      {"a path without a trailing separator ends in a folder too", {}, Start::kAbsolute, "x/y",
+       true, {"x/", "x/y/"}},
+      {"doubled separators collapse", {}, Start::kDoubledAbsolute, "a//b", true, {"a/", "a/b/"}},
+      {"a relative path starts at the working folder", {}, Start::kRelative, "a/b/", true,
+       {"a/", "a/b/"}},
+      {"a path without a separator creates nothing", {}, Start::kRelative, "plain", false, {}},
+      {"an empty path creates nothing", {}, Start::kRelative, "", false, {}},
+      {"a file in a folder's place is passed over and stays", {"file"}, Start::kAbsolute,
+       "file/sub/", true, {"file"}},
+      {"a folder that exists already is passed over", {"exists/"}, Start::kAbsolute, "exists/",
+       true, {"exists/"}},
+  };
+  // clang-format on
+  for (const CreatePathCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder root;
+    for (const std::string& entry : c.before) {
+      if (entry.ends_with('/')) {
+        fs::create_directories(root / entry);
+      } else {
+        WriteFileBytes(root / entry, "x");
+      }
+    }
+    bool created = false;
+    if (c.start == Start::kRelative) {
+      ScopedWorkingFolder inside(root.Path());
+      created = CPathMaker().CreatePath(c.path);
+    } else {
+      const std::string path = root / c.path;
+      created = CPathMaker().CreatePath(c.start == Start::kDoubledAbsolute ? "/" + path : path);
+    }
+    EXPECT_EQ(created, c.created);
+    EXPECT_EQ(PathsBelow(root.Path()), c.after);
+  }
 }
 
 // A tree with what the scratch and output folders can hold: read-only and hidden files, nested

@@ -16,6 +16,8 @@
 #include "platform/file_system.h"
 #include "platform/text_encoding.h"
 #include "salvage/doc/doc_repair.h"
+#include "salvage/doc/printable_runs.h"
+#include "salvage/doc/raw_text_cleaning.h"
 #include "support/private_temp_scope.h"
 #include "support/recording_reports.h"
 #include "support/scratch_folder.h"

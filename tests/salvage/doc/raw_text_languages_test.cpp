@@ -17,6 +17,7 @@
 #include "platform/text_encoding.h"
 #include "salvage/doc/doc_repair.h"
 #include "salvage/doc/plain_text_reading.h"
+#include "salvage/doc/printable_runs.h"
 #include "salvage/doc/raw_text_extraction.h"
 #include "support/child_process.h"
 #include "support/compound_file_builder.h"

@@ -1,4 +1,4 @@
-#include "salvage/doc/stream_rebuild.h"
+#include "salvage/doc/rebuilt_storage.h"
 
 #include <gtest/gtest.h>
 

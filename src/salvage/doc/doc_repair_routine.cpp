@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,24 +19,12 @@
 #include "platform/stream_window.h"
 #include "salvage/doc/directory_scan.h"
 #include "salvage/doc/doc_repair.h"
+#include "salvage/doc/rebuilt_storage.h"
 #include "salvage/doc/root_entry.h"
-#include "salvage/doc/stream_rebuild.h"
 
 namespace wexolt {
 
-namespace {
-
 using compound_file::kSectorSize;
-
-// The "Root Entry" name as a directory entry holds it, in UTF-16LE.
-constexpr std::array<std::uint8_t, kRootEntryNameBytes> kRootEntryName = {
-    'R', 0, 'o', 0, 'o', 0, 't', 0, ' ', 0, 'E', 0, 'n', 0, 't', 0, 'r', 0, 'y', 0};
-
-}  // namespace
-
-bool IsRootEntryAt(const std::uint8_t* bytes) {
-  return std::memcmp(bytes, kRootEntryName.data(), kRootEntryName.size()) == 0;
-}
 
 bool CDocRepair::RepairCompoundFile(std::string_view sourcePathValue,
                                     platform::ProgressBar* progress,

@@ -1,16 +1,14 @@
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
-#include "platform/compound_storage/compound_file_layout.h"
 #include "platform/compound_storage/compound_storage.h"
 #include "platform/file.h"
 
 namespace wexolt {
 
-// A directory block is read in one piece of 512 entries. No scan looks further.
-inline constexpr std::size_t kDirectoryBlockSize = 512 * compound_file::kDirectoryEntrySize;
+// The rebuilt document: a copy of the built-in blank document, with the salvaged streams written
+// into it.
 
 // Writes a salvaged stream's scratch copy into the storage under the stream's name, creating the
 // stream when the storage lacks it. Nothing is written when the stream can be neither opened nor
