@@ -860,15 +860,13 @@ TEST_F(ScratchDiskTest, WhatLiesPastAHoleIsFoundWithoutReadingTheHole) {
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
-    const std::string holed = inputDisk_ / (std::string("source-") + test.name);
-    test_support::WriteFileBytes(holed, test.bytes);
-    test_support::AppendHole(holed, 256 * kMiB);
+    source_ = inputDisk_ / test.name;
+    test_support::WriteFileBytes(source_, test.bytes);
+    test_support::AppendHole(source_, 256 * kMiB);
     {
-      std::ofstream append(holed, std::ios::binary | std::ios::app);
+      std::ofstream append(source_, std::ios::binary | std::ios::app);
       append << test.tail;
     }
-    source_ = inputDisk_ / test.name;
-    std::filesystem::rename(holed, source_);
     output_ = MakeOutputFolder(runs_ / test.name);
     bool done = false;
     {
