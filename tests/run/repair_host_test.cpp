@@ -210,14 +210,14 @@ std::vector<std::string> FilesBelow(const std::string& folder) {
   return files;
 }
 
-// A compound file without header: a directory block whose "WordDocument" is rebuilt, and blocks
-// of text for the raw-text documents.
-std::string HeaderlessCompoundFile() {
+// A compound file without header: a directory block whose "WordDocument", starting at the given
+// sector, is rebuilt, and blocks of text for the raw-text documents.
+std::string HeaderlessCompoundFile(std::int32_t wordDocumentSector = 3) {
   test_support::CompoundFileBuilder file(test_support::CompoundFileBuilder::OffsetOf(8));
   file.ZeroHeader();
   const std::size_t block = test_support::CompoundFileBuilder::OffsetOf(0);
   file.SetDirectoryEntry(block, "Root Entry", 5, -2);
-  file.SetDirectoryEntry(block + 128, "WordDocument", 2, 3);
+  file.SetDirectoryEntry(block + 128, "WordDocument", 2, wordDocumentSector);
   std::string bytes = file.Bytes();
   bytes.replace(test_support::CompoundFileBuilder::OffsetOf(4), 2048, Words() + Words());
   return bytes;
@@ -736,19 +736,6 @@ TEST_F(RepairHostTest, APackageDamagedThroughoutFailsOrKeepsOnlyFilesThatHoldSom
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
-// A compound file without header: a directory block whose "WordDocument" starts at the given
-// sector, and blocks of text.
-std::string DirectoryBlockAndText(std::int32_t wordDocumentSector) {
-  test_support::CompoundFileBuilder file(test_support::CompoundFileBuilder::OffsetOf(8));
-  file.ZeroHeader();
-  const std::size_t block = test_support::CompoundFileBuilder::OffsetOf(0);
-  file.SetDirectoryEntry(block, "Root Entry", 5, -2);
-  file.SetDirectoryEntry(block + 128, "WordDocument", 2, wordDocumentSector);
-  std::string bytes = file.Bytes();
-  bytes.replace(test_support::CompoundFileBuilder::OffsetOf(4), 2048, Words() + Words());
-  return bytes;
-}
-
 // A package that lost its central directory: its text and a picture.
 std::string PackageWithTextAndAPicture() {
   test_support::ZipFixture package;
@@ -821,7 +808,7 @@ const struct {
   // Whether the word processor is handed the copy of the input made sparse by a large hole.
   bool copyHanded;
 } kEngineInputs[] = {
-    {"sparse.doc", [] { return DirectoryBlockAndText(3); }, true},
+    {"sparse.doc", [] { return HeaderlessCompoundFile(); }, true},
     {"sparse.docx", PackageWithTextAndAPicture, false},
 };
 
@@ -868,20 +855,18 @@ TEST_F(ScratchDiskTest, WhatLiesPastAHoleIsFoundWithoutReadingTheHole) {
     std::string tail;
     const char* pictureFolder;
   } cases[] = {
-      {"holed.doc", DirectoryBlockAndText(3), test_support::MakeBmp(40, 30), "pictures"},
+      {"holed.doc", HeaderlessCompoundFile(), test_support::MakeBmp(40, 30), "pictures"},
       {"holed.docx", textOnly.Finish(false), lateEntry.Finish(false), "Media"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
-    const std::string holed = inputDisk_ / (std::string("source-") + test.name);
-    test_support::WriteFileBytes(holed, test.bytes);
-    test_support::AppendHole(holed, 256 * kMiB);
+    source_ = inputDisk_ / test.name;
+    test_support::WriteFileBytes(source_, test.bytes);
+    test_support::AppendHole(source_, 256 * kMiB);
     {
-      std::ofstream append(holed, std::ios::binary | std::ios::app);
+      std::ofstream append(source_, std::ios::binary | std::ios::app);
       append << test.tail;
     }
-    source_ = inputDisk_ / test.name;
-    std::filesystem::rename(holed, source_);
     output_ = MakeOutputFolder(runs_ / test.name);
     bool done = false;
     {
@@ -909,7 +894,7 @@ TEST_F(ScratchDiskTest, AnInputThatGrowsWhileItIsReadIsReadAsItWasWhenTheRunTook
     std::size_t copies;
   } cases[] = {
       // The copy, then the one rebuild of the one directory block.
-      {"growing.doc", DirectoryBlockAndText(3), DirectoryBlockAndText(4), 2, 1},
+      {"growing.doc", HeaderlessCompoundFile(), HeaderlessCompoundFile(4), 2, 1},
       // The copy, then the two packages of the carved entries.
       {"growing.docx", PackageWithTextAndAPicture(), latePicture.Finish(false), 3, 1},
       // Nothing of a package in it: the package path's copy and its two empty packages, then
