@@ -1099,6 +1099,18 @@ std::string TemporaryFolderOf(const test_support::PrivateTempScope& temp) {
   return std::filesystem::path(temp.PrivateFolder()).parent_path().parent_path().string();
 }
 
+// How the names in /tmp of the sockets of the pipe that the office of the harness with that
+// process id listens on begin.
+std::string OwnPipeSocketPrefix(pid_t harness) {
+  return "OSL_PIPE_" + std::to_string(::getuid()) + "_wexolt-" + std::to_string(harness) + "-";
+}
+
+// The socket of the pipe by which an office on the scope's first profile finds another.
+std::string FirstProfilePipeSocket(const test_support::PrivateTempScope& temp) {
+  return platform::office::OfficePipeSocketPath(
+      platform::office::SingleInstancePipeName(temp.PrivateFolder() + "office/slot-0"));
+}
+
 TEST(WordServerHarness, ARunLeavesNothingInTmpNorInTheTemporaryFolderOutsideItsScratch) {
   test_support::PrivateTempScope temp;
   const std::string root = TemporaryFolderOf(temp);
@@ -1116,10 +1128,8 @@ TEST(WordServerHarness, ARunLeavesNothingInTmpNorInTheTemporaryFolderOutsideItsS
   ASSERT_GT(child, 0);
   // The sockets of the office's pipes, looked for while the run goes on: the one it was told to
   // listen on, named after the harness, and the one named after the profile it was given.
-  const std::string ownPipe = "OSL_PIPE_" + std::to_string(::getuid()) + "_wexolt-" +
-                              std::to_string(child) + "-";
-  const std::string profilePipe = platform::office::OfficePipeSocketPath(
-      platform::office::SingleInstancePipeName(temp.PrivateFolder() + "office/slot-0"));
+  const std::string ownPipe = OwnPipeSocketPrefix(child);
+  const std::string profilePipe = FirstProfilePipeSocket(temp);
   bool ownPipeSeen = false;
   bool profilePipeSeen = false;
   int status = 0;
@@ -1253,14 +1263,12 @@ TEST(WordServerHarness, TheStartAfterARunKilledDuringASaveRemovesWhatItsOfficeLe
   ScratchFolder streams;
   const std::string report = inputs / "report.docx";
   WriteFileBytes(report, PackageWith(DocumentXml(Paragraph("Words of a report"))));
-  const std::string profilePipe = platform::office::OfficePipeSocketPath(
-      platform::office::SingleInstancePipeName(temp.PrivateFolder() + "office/slot-0"));
+  const std::string profilePipe = FirstProfilePipeSocket(temp);
 
   const pid_t child = test_support::StartChildProcess({WEXOLT_REPAIR_HARNESS, runs / "run", report},
                                                       streams / "out", streams / "err");
   ASSERT_GT(child, 0);
-  const std::string ownPipe = "OSL_PIPE_" + std::to_string(::getuid()) + "_wexolt-" +
-                              std::to_string(child) + "-";
+  const std::string ownPipe = OwnPipeSocketPrefix(child);
   const auto ownPipeSocket = [&ownPipe] {
     for (const std::string& name : NamesIn("/tmp")) {
       if (name.starts_with(ownPipe)) {
