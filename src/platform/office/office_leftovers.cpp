@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <filesystem>
 #include <system_error>
 #include <utility>
 
@@ -71,9 +70,8 @@ SessionLeftovers::SessionLeftovers(const std::string& pipeName, const std::strin
   if (scratch.empty()) {
     return;
   }
-  std::error_code error;
   const std::string folder = scratch + std::string(kOfficeTempFolderPrefix) + pipeName;
-  if (std::filesystem::create_directory(folder, error)) {
+  if (CreateFolder(folder)) {
     tempFolder_ = folder;
   }
 }
@@ -83,9 +81,8 @@ SessionLeftovers::SessionLeftovers(SessionLeftovers&& other) noexcept
       sockets_(std::exchange(other.sockets_, {})) {}
 
 SessionLeftovers::~SessionLeftovers() {
-  std::error_code error;
   if (!tempFolder_.empty()) {
-    std::filesystem::remove_all(tempFolder_, error);
+    RemoveFolderTree(tempFolder_);
   }
   for (const std::string& socket : sockets_) {
     RemoveOwnSocket(socket);

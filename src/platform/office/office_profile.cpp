@@ -88,6 +88,23 @@ bool MakeFolder(const std::string& folder) {
   return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+std::string SlotFolder(const std::string& rootFolder, int slot) {
+  return rootFolder + "slot-" + std::to_string(slot);
+}
+
+// The descriptor of the slot's lock file, locked by it; -1 when the file cannot be opened (made,
+// with O_CREAT among the flags) or another process holds the lock.
+int LockSlot(const std::string& folder, int openFlags) {
+  const std::string lockPath = folder + ".lock";
+  const int descriptor =
+      ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | openFlags, 0600);
+  if (descriptor >= 0 && ::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
 }  // namespace
 
 std::string SeedSettings() {
@@ -112,17 +129,13 @@ std::vector<std::string> ProfileSlot::UnusedFolders(const std::string& root) {
   std::vector<std::string> folders;
   const std::string rootFolder = WithTrailingSeparator(root);
   for (int slot = 0; slot < kMaxSlots; ++slot) {
-    const std::string folder = rootFolder + "slot-" + std::to_string(slot);
-    const std::string lockPath = folder + ".lock";
+    const std::string folder = SlotFolder(rootFolder, slot);
     // A slot that has no lock file has never been taken.
-    const int descriptor = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (descriptor < 0) {
-      continue;
-    }
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+    const int descriptor = LockSlot(folder, 0);
+    if (descriptor >= 0) {
       folders.push_back(folder);
+      ::close(descriptor);
     }
-    ::close(descriptor);
   }
   return folders;
 }
@@ -133,14 +146,9 @@ std::optional<ProfileSlot> ProfileSlot::Acquire(const std::string& root) {
     return std::nullopt;
   }
   for (int slot = 0; slot < kMaxSlots; ++slot) {
-    const std::string folder = rootFolder + "slot-" + std::to_string(slot);
-    const std::string lockPath = folder + ".lock";
-    const int descriptor = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const std::string folder = SlotFolder(rootFolder, slot);
+    const int descriptor = LockSlot(folder, O_CREAT);
     if (descriptor < 0) {
-      continue;
-    }
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-      ::close(descriptor);
       continue;
     }
     const std::string userFolder = folder + "/user";

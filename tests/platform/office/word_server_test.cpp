@@ -887,13 +887,23 @@ TEST(WordServerHarness, EveryFileKeepsItsOwnFolderAndSavedDocumentsWhateverTheBy
   }
 }
 
+// The int32 at a byte offset of the file's bytes.
+std::int32_t Int32At(const std::string& bytes, std::size_t offset) {
+  std::int32_t value = 0;
+  std::memcpy(&value, bytes.data() + offset, 4);
+  return value;
+}
+
+// Where a sector of 512 bytes starts in the file.
+std::size_t SectorOffset(std::int32_t sector) {
+  return (static_cast<std::size_t>(sector) + 1) * 512;
+}
+
 // Every FAT sector the header lists, zeroed (the fixtures need no DIFAT sector).
 void ZeroFatSectors(std::string& bytes) {
   for (std::size_t i = 0; i < 109; ++i) {
-    const std::size_t at = 76 + 4 * i;
-    std::int32_t sector = 0;
-    std::memcpy(&sector, bytes.data() + at, 4);
-    const std::size_t offset = (static_cast<std::size_t>(sector) + 1) * 512;
+    const std::int32_t sector = Int32At(bytes, 76 + 4 * i);
+    const std::size_t offset = SectorOffset(sector);
     if (sector >= 0 && offset < bytes.size()) {
       std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
                   std::min<std::size_t>(512, bytes.size() - offset), '\0');
@@ -969,28 +979,18 @@ TEST(WordServerHarness, DamagedOfficeMadeDocumentsGiveTheirOwnTextOrNoSavedDocum
   }
 }
 
-// The int32 at a byte offset of the file's bytes.
-std::int32_t Int32At(const std::string& bytes, std::size_t offset) {
-  std::int32_t value = 0;
-  std::memcpy(&value, bytes.data() + offset, 4);
-  return value;
-}
-
 // Every sector of the directory chain the header names, zeroed; the FAT is the header's own array
 // (the fixtures need no DIFAT sector).
 void ZeroDirectorySectors(std::string& bytes) {
-  const auto sectorOffset = [](std::int32_t sector) {
-    return (static_cast<std::size_t>(sector) + 1) * 512;
-  };
-  const auto next = [&bytes, &sectorOffset](std::int32_t sector) {
+  const auto next = [&bytes](std::int32_t sector) {
     const std::int32_t fatSector = Int32At(bytes, 76 + 4 * static_cast<std::size_t>(sector / 128));
-    return Int32At(bytes, sectorOffset(fatSector) + 4 * static_cast<std::size_t>(sector % 128));
+    return Int32At(bytes, SectorOffset(fatSector) + 4 * static_cast<std::size_t>(sector % 128));
   };
   std::set<std::int32_t> zeroed;
   for (std::int32_t sector = Int32At(bytes, 48);
-       sector >= 0 && sectorOffset(sector) < bytes.size() && zeroed.insert(sector).second;) {
+       sector >= 0 && SectorOffset(sector) < bytes.size() && zeroed.insert(sector).second;) {
     const std::int32_t following = next(sector);
-    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(sectorOffset(sector)), 512, '\0');
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(SectorOffset(sector)), 512, '\0');
     sector = following;
   }
 }
@@ -1099,6 +1099,18 @@ std::string TemporaryFolderOf(const test_support::PrivateTempScope& temp) {
   return std::filesystem::path(temp.PrivateFolder()).parent_path().parent_path().string();
 }
 
+// How the names in /tmp of the sockets of the pipe that the office of the harness with that
+// process id listens on begin.
+std::string OwnPipeSocketPrefix(pid_t harness) {
+  return "OSL_PIPE_" + std::to_string(::getuid()) + "_wexolt-" + std::to_string(harness) + "-";
+}
+
+// The socket of the pipe by which an office on the scope's first profile finds another.
+std::string FirstProfilePipeSocket(const test_support::PrivateTempScope& temp) {
+  return platform::office::OfficePipeSocketPath(
+      platform::office::SingleInstancePipeName(temp.PrivateFolder() + "office/slot-0"));
+}
+
 TEST(WordServerHarness, ARunLeavesNothingInTmpNorInTheTemporaryFolderOutsideItsScratch) {
   test_support::PrivateTempScope temp;
   const std::string root = TemporaryFolderOf(temp);
@@ -1116,10 +1128,8 @@ TEST(WordServerHarness, ARunLeavesNothingInTmpNorInTheTemporaryFolderOutsideItsS
   ASSERT_GT(child, 0);
   // The sockets of the office's pipes, looked for while the run goes on: the one it was told to
   // listen on, named after the harness, and the one named after the profile it was given.
-  const std::string ownPipe = "OSL_PIPE_" + std::to_string(::getuid()) + "_wexolt-" +
-                              std::to_string(child) + "-";
-  const std::string profilePipe = platform::office::OfficePipeSocketPath(
-      platform::office::SingleInstancePipeName(temp.PrivateFolder() + "office/slot-0"));
+  const std::string ownPipe = OwnPipeSocketPrefix(child);
+  const std::string profilePipe = FirstProfilePipeSocket(temp);
   bool ownPipeSeen = false;
   bool profilePipeSeen = false;
   int status = 0;
@@ -1253,14 +1263,12 @@ TEST(WordServerHarness, TheStartAfterARunKilledDuringASaveRemovesWhatItsOfficeLe
   ScratchFolder streams;
   const std::string report = inputs / "report.docx";
   WriteFileBytes(report, PackageWith(DocumentXml(Paragraph("Words of a report"))));
-  const std::string profilePipe = platform::office::OfficePipeSocketPath(
-      platform::office::SingleInstancePipeName(temp.PrivateFolder() + "office/slot-0"));
+  const std::string profilePipe = FirstProfilePipeSocket(temp);
 
   const pid_t child = test_support::StartChildProcess({WEXOLT_REPAIR_HARNESS, runs / "run", report},
                                                       streams / "out", streams / "err");
   ASSERT_GT(child, 0);
-  const std::string ownPipe = "OSL_PIPE_" + std::to_string(::getuid()) + "_wexolt-" +
-                              std::to_string(child) + "-";
+  const std::string ownPipe = OwnPipeSocketPrefix(child);
   const auto ownPipeSocket = [&ownPipe] {
     for (const std::string& name : NamesIn("/tmp")) {
       if (name.starts_with(ownPipe)) {
