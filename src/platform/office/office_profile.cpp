@@ -125,19 +125,18 @@ std::string SeedSettings() {
   return text + "</oor:items>\n";
 }
 
-std::vector<std::string> ProfileSlot::UnusedFolders(const std::string& root) {
-  std::vector<std::string> folders;
+void ProfileSlot::ForEachUnusedFolder(const std::string& root,
+                                      const std::function<void(const std::string&)>& visit) {
   const std::string rootFolder = WithTrailingSeparator(root);
   for (int slot = 0; slot < kMaxSlots; ++slot) {
     const std::string folder = SlotFolder(rootFolder, slot);
     // A slot that has no lock file has never been taken.
     const int descriptor = LockSlot(folder, 0);
     if (descriptor >= 0) {
-      folders.push_back(folder);
+      visit(folder);
       ::close(descriptor);
     }
   }
-  return folders;
 }
 
 std::optional<ProfileSlot> ProfileSlot::Acquire(const std::string& root) {
@@ -198,9 +197,9 @@ std::string SingleInstancePipeName(const std::string& profileFolder) {
 }
 
 void RemoveLeftSingleInstanceSockets(const std::string& profileRoot) {
-  for (const std::string& folder : ProfileSlot::UnusedFolders(profileRoot)) {
+  ProfileSlot::ForEachUnusedFolder(profileRoot, [](const std::string& folder) {
     RemoveOwnSocket(OfficePipeSocketPath(SingleInstancePipeName(folder)));
-  }
+  });
 }
 
 }  // namespace wexolt::platform::office

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace wexolt::platform::office {
 
@@ -14,9 +14,11 @@ class ProfileSlot {
   // The first free slot under the folder (made when missing), seeded with our settings; nullopt
   // when none can be taken.
   static std::optional<ProfileSlot> Acquire(const std::string& rootFolder);
-  // The folders of the slots under the folder that have been taken before and that no process
-  // holds now: no office of ours runs on them.
-  static std::vector<std::string> UnusedFolders(const std::string& rootFolder);
+  // Calls visit with the folder of each slot under the folder that has been taken before and that
+  // no process holds now, while holding that slot's lock, so that no office of ours can start on
+  // it before visit returns.
+  static void ForEachUnusedFolder(const std::string& rootFolder,
+                                  const std::function<void(const std::string&)>& visit);
 
   ProfileSlot(ProfileSlot&& other) noexcept;
   ProfileSlot& operator=(ProfileSlot&& other) = delete;

@@ -1344,6 +1344,31 @@ TEST(OfficeLeftovers, RemovesTheSingleInstanceSocketsOfUnusedProfilesOnly) {
   }
 }
 
+// A free slot stays locked while it is visited, so that no office of ours can start on it
+// meanwhile and make the socket that the visit is about to remove.
+TEST(OfficeLeftovers, NoProcessTakesAnUnusedProfileWhileItIsVisited) {
+  ScratchFolder root;
+  using platform::office::ProfileSlot;
+  std::optional<ProfileSlot> released = ProfileSlot::Acquire(root.Path());
+  ASSERT_TRUE(released);
+  const std::string releasedFolder = released->Folder();
+  released.reset();
+
+  // The slot taken during the visit is held until the end, so it is not visited in turn.
+  std::vector<std::string> visited;
+  std::optional<ProfileSlot> takenMeanwhile;
+  ProfileSlot::ForEachUnusedFolder(root.Path(), [&](const std::string& folder) {
+    visited.push_back(folder);
+    if (std::optional<ProfileSlot> other = ProfileSlot::Acquire(root.Path())) {
+      takenMeanwhile.emplace(std::move(*other));
+    }
+  });
+
+  EXPECT_EQ(visited, std::vector<std::string>{releasedFolder});
+  ASSERT_TRUE(takenMeanwhile);
+  EXPECT_NE(takenMeanwhile->Folder(), releasedFolder);
+}
+
 // A document's text read in windows of the body, cut anywhere (within words, letters of two
 // bytes, paragraph breaks and tables), is its whole text.
 TEST_F(WordServerTest, ABodyReadWindowByWindowIsItsWholeText) {
