@@ -19,6 +19,9 @@ namespace wexolt::platform {
 
 namespace {
 
+// What SeekTo gives when the system cannot tell.
+constexpr std::uint64_t kSeekUnknown = UINT64_MAX;
+
 // The status of an open file as the system has it now; false when not open or not known.
 bool StatusNow(int descriptor, struct stat* status) {
   return descriptor >= 0 && ::fstat(descriptor, status) == 0 && status->st_size >= 0;
@@ -274,10 +277,9 @@ std::uint64_t File::HeldBytes() const {
 }
 
 std::uint64_t File::SeekTo(std::uint64_t offset, int whence) const {
-  constexpr std::uint64_t kUnknown = UINT64_MAX;
   const off_t position = descriptor_ >= 0 ? ::lseek(descriptor_, 0, SEEK_CUR) : -1;
   if (position < 0 || offset > static_cast<std::uint64_t>(INT64_MAX)) {
-    return kUnknown;
+    return kSeekUnknown;
   }
   const off_t found = ::lseek(descriptor_, static_cast<off_t>(offset), whence);
   // No data after the offset, or an offset past the end.
@@ -286,12 +288,12 @@ std::uint64_t File::SeekTo(std::uint64_t offset, int whence) const {
   if (found >= 0) {
     return static_cast<std::uint64_t>(found);
   }
-  return noneFollows ? Length() : kUnknown;
+  return noneFollows ? Length() : kSeekUnknown;
 }
 
 std::uint64_t File::DataFrom(std::uint64_t offset) const {
   const std::uint64_t found = SeekTo(offset, SEEK_DATA);
-  return found == UINT64_MAX ? offset : std::max(offset, std::min(found, Length()));
+  return found == kSeekUnknown ? offset : std::max(offset, std::min(found, Length()));
 }
 
 std::uint64_t File::DataEnd(std::uint64_t offset) const {
