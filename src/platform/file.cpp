@@ -19,6 +19,9 @@ namespace wexolt::platform {
 
 namespace {
 
+// What SeekTo gives when the system cannot tell.
+constexpr std::uint64_t kSeekUnknown = UINT64_MAX;
+
 // The status of an open file as the system has it now; false when not open or not known.
 bool StatusNow(int descriptor, struct stat* status) {
   return descriptor >= 0 && ::fstat(descriptor, status) == 0 && status->st_size >= 0;
@@ -47,9 +50,7 @@ File::File(File&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       type_(other.type_),
       readFailed_(std::exchange(other.readFailed_, false)),
-      lengthFixed_(std::exchange(other.lengthFixed_, false)),
-      openedLength_(other.openedLength_),
-      openedHeldBytes_(other.openedHeldBytes_) {}
+      asOpened_(std::exchange(other.asOpened_, std::nullopt)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -57,9 +58,7 @@ File& File::operator=(File&& other) noexcept {
     descriptor_ = std::exchange(other.descriptor_, -1);
     type_ = other.type_;
     readFailed_ = std::exchange(other.readFailed_, false);
-    lengthFixed_ = std::exchange(other.lengthFixed_, false);
-    openedLength_ = other.openedLength_;
-    openedHeldBytes_ = other.openedHeldBytes_;
+    asOpened_ = std::exchange(other.asOpened_, std::nullopt);
   }
   return *this;
 }
@@ -97,13 +96,13 @@ bool File::OpenAt(int folderDescriptor, const char* path, OpenMode mode, FileTyp
   descriptor_ = descriptor;
   type_ = type;
   if (mode == OpenMode::kReadAsOpened) {
-    lengthFixed_ = true;
-    openedLength_ = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
-    openedHeldBytes_ = HeldBytesOf(status);
+    PinnedSize size{static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0)),
+                    HeldBytesOf(status)};
     if (const auto pinned = PinnedSizeOf(status.st_dev, status.st_ino)) {
-      openedLength_ = std::min(openedLength_, pinned->length);
-      openedHeldBytes_ = std::min(openedHeldBytes_, pinned->heldBytes);
+      size.length = std::min(size.length, pinned->length);
+      size.heldBytes = std::min(size.heldBytes, pinned->heldBytes);
     }
+    asOpened_ = size;
   }
   return true;
 }
@@ -114,11 +113,11 @@ void File::Close() {
     descriptor_ = -1;
   }
   readFailed_ = false;
-  lengthFixed_ = false;
+  asOpened_.reset();
 }
 
 std::size_t File::ReadSome(char* buffer, std::size_t count) {
-  if (lengthFixed_) {
+  if (asOpened_) {
     // What lies past the length at opening was added since: a growing file reads as it was.
     const off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
     if (position < 0) {
@@ -126,9 +125,9 @@ std::size_t File::ReadSome(char* buffer, std::size_t count) {
       return 0;
     }
     const auto at = static_cast<std::uint64_t>(position);
-    count = at >= openedLength_
+    count = at >= asOpened_->length
                 ? 0
-                : static_cast<std::size_t>(std::min<std::uint64_t>(count, openedLength_ - at));
+                : static_cast<std::size_t>(std::min<std::uint64_t>(count, asOpened_->length - at));
     if (count == 0) {
       return 0;
     }
@@ -262,26 +261,25 @@ std::uint64_t File::Position() const {
 }
 
 std::uint64_t File::Length() const {
-  if (descriptor_ >= 0 && lengthFixed_) {
-    return openedLength_;
+  if (asOpened_) {
+    return asOpened_->length;
   }
   struct stat status {};
   return StatusNow(descriptor_, &status) ? static_cast<std::uint64_t>(status.st_size) : 0;
 }
 
 std::uint64_t File::HeldBytes() const {
-  if (descriptor_ >= 0 && lengthFixed_) {
-    return openedHeldBytes_;
+  if (asOpened_) {
+    return asOpened_->heldBytes;
   }
   struct stat status {};
   return StatusNow(descriptor_, &status) ? HeldBytesOf(status) : 0;
 }
 
 std::uint64_t File::SeekTo(std::uint64_t offset, int whence) const {
-  constexpr std::uint64_t kUnknown = UINT64_MAX;
   const off_t position = descriptor_ >= 0 ? ::lseek(descriptor_, 0, SEEK_CUR) : -1;
   if (position < 0 || offset > static_cast<std::uint64_t>(INT64_MAX)) {
-    return kUnknown;
+    return kSeekUnknown;
   }
   const off_t found = ::lseek(descriptor_, static_cast<off_t>(offset), whence);
   // No data after the offset, or an offset past the end.
@@ -290,12 +288,12 @@ std::uint64_t File::SeekTo(std::uint64_t offset, int whence) const {
   if (found >= 0) {
     return static_cast<std::uint64_t>(found);
   }
-  return noneFollows ? Length() : kUnknown;
+  return noneFollows ? Length() : kSeekUnknown;
 }
 
 std::uint64_t File::DataFrom(std::uint64_t offset) const {
   const std::uint64_t found = SeekTo(offset, SEEK_DATA);
-  return found == UINT64_MAX ? offset : std::max(offset, std::min(found, Length()));
+  return found == kSeekUnknown ? offset : std::max(offset, std::min(found, Length()));
 }
 
 std::uint64_t File::DataEnd(std::uint64_t offset) const {

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/folder.h"
+#include "platform/pinned_length.h"
 
 namespace wexolt::platform {
 
@@ -98,9 +100,7 @@ class File {
   FileType type_ = FileType::kBinary;
   bool readFailed_ = false;
   // Set for a file opened as kReadAsOpened: what its length and blocks were then.
-  bool lengthFixed_ = false;
-  std::uint64_t openedLength_ = 0;
-  std::uint64_t openedHeldBytes_ = 0;
+  std::optional<PinnedSize> asOpened_;
 };
 
 // The length of the regular file at the path; 0 when it cannot be opened for reading.

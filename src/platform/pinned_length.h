@@ -7,7 +7,7 @@
 
 namespace wexolt::platform {
 
-// What a file held when it was pinned.
+// What a file held when it was pinned, or when it was opened as kReadAsOpened.
 struct PinnedSize {
   std::uint64_t length = 0;
   std::uint64_t heldBytes = 0;

@@ -241,6 +241,13 @@ TEST(FileReadWrite, HeldBytesAndDataEndGoByTheHoles) {
     EXPECT_EQ(sparse.DataEnd(2 * kMiB), 2 * kMiB);
     EXPECT_EQ(sparse.DataEnd(9 * kMiB), 9 * kMiB);
     EXPECT_EQ(dense.DataEnd(5), 10000u);
+    // A span wholly in the hole before the data, or in the one at the end, may go unread; one
+    // that reaches the data, or an empty one, may not.
+    EXPECT_TRUE(sparse.WithinHole(0, kMiB));
+    EXPECT_FALSE(sparse.WithinHole(0, kMiB + 1));
+    EXPECT_FALSE(sparse.WithinHole(0, 0));
+    EXPECT_TRUE(sparse.WithinHole(2 * kMiB, 64 * 1024));
+    EXPECT_FALSE(dense.WithinHole(0, 100));
     EXPECT_EQ(sparse.Position(), 9u);
   }
   File closed;

@@ -1,8 +1,5 @@
 #include "support/file_name_bytes.h"
 
-#include <algorithm>
-#include <filesystem>
-
 namespace wexolt::test_support {
 
 const std::vector<FileNameBytes>& FileNameBytesCases() {
@@ -19,18 +16,6 @@ const std::vector<FileNameBytes>& FileNameBytesCases() {
       {"four-byte character", "page\xF0\x9F\x93\x84"},
   };
   return cases;
-}
-
-std::vector<std::string> PathsBelow(const std::string& folder) {
-  std::vector<std::string> paths;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
-    std::string path = entry.path().lexically_relative(folder).string();
-    if (entry.is_directory()) path += "/";
-    paths.push_back(std::move(path));
-  }
-  std::sort(paths.begin(), paths.end());
-  return paths;
 }
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {

@@ -18,9 +18,6 @@ struct FileNameBytes {
 // each malformed byte is replaced, as 0xFF and 0xFE do; the overlong one would read as a slash.
 const std::vector<FileNameBytes>& FileNameBytesCases();
 
-// Every path below the folder, relative to it and sorted; a folder's ends in "/".
-std::vector<std::string> PathsBelow(const std::string& folder);
-
 // The text with every occurrence of from replaced by to.
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to);
 

@@ -6,9 +6,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "platform/file_system.h"
 #include "support/scratch_folder.h"
@@ -54,6 +56,18 @@ std::vector<std::string> EntryNames(const std::string& folder) {
     names.push_back(entry.name);
   }
   return names;
+}
+
+std::vector<std::string> PathsBelow(const std::string& folder) {
+  std::vector<std::string> paths;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+    std::string path = entry.path().lexically_relative(folder).string();
+    if (entry.is_directory()) path += "/";
+    paths.push_back(std::move(path));
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
 }
 
 }  // namespace wexolt::test_support

@@ -18,5 +18,7 @@ bool Exists(const std::string& path);
 void PlantSocket(const std::string& path);
 // The names of everything directly in a folder, in name order; none when it cannot be read.
 std::vector<std::string> EntryNames(const std::string& folder);
+// Every path below the folder, relative to it and sorted; a folder's ends in "/".
+std::vector<std::string> PathsBelow(const std::string& folder);
 
 }  // namespace wexolt::test_support

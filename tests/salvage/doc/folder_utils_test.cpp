@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/file_name_bytes.h"
+#include "support/planted_files.h"
 #include "support/scoped_working_folder.h"
 #include "support/scratch_folder.h"
 
