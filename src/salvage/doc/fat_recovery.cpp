@@ -22,20 +22,12 @@ namespace {
 
 namespace cf = compound_file;
 
-using SectorValues = std::array<std::int32_t, cf::kEntriesPerSector>;
-
 SectorValues ValuesOf(const std::uint8_t* bytes) {
   SectorValues values{};
   for (std::size_t i = 0; i < values.size(); ++i) {
     values[i] = platform::LoadLe32Signed(bytes + 4 * i);
   }
   return values;
-}
-
-SectorValues ReadValues(platform::File& file, std::int32_t sector) {
-  std::array<std::uint8_t, cf::kSectorSize> bytes{};
-  file.ReadAt(cf::SectorOffset(sector), bytes.data(), bytes.size());
-  return ValuesOf(bytes.data());
 }
 
 // What one pass over the file finds: the FAT-shaped sectors and those that open a directory.
@@ -80,7 +72,7 @@ RecoveredFat FormFat(platform::File& file, std::span<const std::int32_t> candida
     if (place < described && fat.entries[place] != cf::kFatSectorMark) {
       continue;
     }
-    const SectorValues values = ReadValues(file, candidate);
+    const SectorValues values = ReadSectorValues(file, cf::SectorOffset(candidate));
     if (place >= described && place < described + values.size() &&
         values[place - described] != cf::kFatSectorMark) {
       continue;
@@ -139,6 +131,12 @@ bool DirectoryChainsFit(platform::File& file, std::span<const std::int32_t> entr
 }
 
 }  // namespace
+
+SectorValues ReadSectorValues(platform::File& file, std::uint64_t offset) {
+  std::array<std::uint8_t, cf::kSectorSize> bytes{};
+  file.ReadAt(offset, bytes.data(), bytes.size());
+  return ValuesOf(bytes.data());
+}
 
 bool IsFatShaped(std::span<const std::int32_t> values, std::uint64_t sectorCount) {
   bool allZero = true;

@@ -1,13 +1,21 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "platform/compound_storage/compound_file_layout.h"
 #include "platform/file.h"
 #include "salvage/doc/table_sector_shape.h"
 
 namespace wexolt {
+
+// The 128 entries of a FAT or DIFAT sector, as signed values.
+using SectorValues = std::array<std::int32_t, compound_file::kEntriesPerSector>;
+
+// The entries of the sector at offset; zeros for what lies past the end of the file.
+SectorValues ReadSectorValues(platform::File& file, std::uint64_t offset);
 
 // A FAT found by the shape of its sectors, for a file whose header no longer names it.
 struct RecoveredFat {
