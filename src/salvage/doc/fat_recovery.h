@@ -26,11 +26,11 @@ struct RecoveredFat {
   std::vector<std::int32_t> entries;
 };
 
-// Whether 128 values can be a FAT sector of a file of sectorCount sectors: each one a sector of
-// the file or a FAT mark (free, end of chain, FAT sector, DIFAT sector). A sector of zeros is a
-// wiped one, and one all free is far likelier filler inside a stream than a FAT sector that
-// describes only free sectors, so neither counts.
-bool IsFatShaped(std::span<const std::int32_t> values, std::uint64_t sectorCount);
+// Whether a sector can be a FAT sector of a file of sectorCount sectors: it has the shape of one
+// (HasFatSectorShape), which a sector of zeros, a wiped one, has not; and one all free is far
+// likelier filler inside a stream than a FAT sector that describes only free sectors, so it does
+// not count either.
+bool IsFatShaped(SectorBytes sector, std::uint64_t sectorCount);
 
 // Whether the FAT marks exactly the given sectors, and no others, as FAT sectors.
 bool MarksExactlyItsSectors(std::span<const std::int32_t> entries,
