@@ -236,6 +236,30 @@ TEST_F(RepairRoutineTest, AWipedHeaderIsRepairedFromTheRootEntryBlock) {
   EXPECT_EQ(table.substr(1536), blankReading.Find("1Table")->bytes.substr(1536));
 }
 
+// A stream whose chain is lost runs on over the sectors after its start, but not over the sector
+// of the directory block that names it.
+TEST_F(RepairRoutineTest, AStreamRunningOnFromItsStartPassesOverItsDirectorySector) {
+  CompoundFileBuilder file(CompoundFileBuilder::OffsetOf(12));
+  file.ZeroHeader();
+  const std::size_t block = CompoundFileBuilder::OffsetOf(8);
+  file.SetDirectoryEntry(block, "Root Entry", kRoot, kEnd);
+  file.SetDirectoryEntry(block + 128, "WordDocument", kStream, 5);
+  const auto sectors = [&](std::int32_t first, std::int32_t end) {
+    return file.Bytes().substr(CompoundFileBuilder::OffsetOf(first),
+                               CompoundFileBuilder::OffsetOf(end) -
+                                   CompoundFileBuilder::OffsetOf(first));
+  };
+
+  const std::optional<IndependentReading> rebuilt = RebuiltThroughRefusingWord(file.Bytes());
+
+  ASSERT_TRUE(rebuilt.has_value());
+  ASSERT_TRUE(rebuilt->opened) << rebuilt->diagnostics;
+  ASSERT_NE(rebuilt->Find("WordDocument"), nullptr);
+  // The salvaged bytes are written over the start of the blank document's stream.
+  const std::string expected = sectors(5, 8) + sectors(9, 12);
+  EXPECT_EQ(rebuilt->Find("WordDocument")->bytes.substr(0, expected.size()), expected);
+}
+
 TEST_F(RepairRoutineTest, RootEntryBlocksAreTriedInFileOrderUntilOneIsSaved) {
   const CompoundFileBuilder file = TwoRootEntryBlocks("WordDocument");
   const std::string secondBlocksStream = file.PaddedSector(30);
