@@ -39,7 +39,7 @@ std::string CDocRepair::ExtractRawText(RawTextMode mode) {
     }
     const std::uint64_t offset = k * platform::kStreamWindow;
     // A window wholly inside a hole of a sparse file reads as zeros, which hold no text.
-    if (sourceFile.DataFrom(offset) >= offset + platform::kStreamWindow) {
+    if (sourceFile.WithinHole(offset, platform::kStreamWindow)) {
       continue;
     }
     sourceFile.ReadAt(offset, buffer.data(), buffer.size());

@@ -29,8 +29,6 @@ using compound_file::kFreeSector;
 using compound_file::kSectorSize;
 using compound_file::SectorOffset;
 
-using SectorValues = std::array<std::int32_t, kEntriesPerSector>;
-
 constexpr SectorValues kZeroSector{};
 
 // The entries of a FAT sector that cannot be read. Read as free, each ends a walk there, and the
@@ -45,17 +43,6 @@ void SetProgress(platform::ProgressBar* progressWnd, std::uint64_t done, std::ui
   if (progressWnd != nullptr && total > 0) {
     progressWnd->SetPosition(static_cast<int>(done * 100 / total));
   }
-}
-
-// The 128 int32 values of the sector at offset.
-SectorValues ReadSectorValues(platform::File& file, std::uint64_t offset) {
-  std::array<std::uint8_t, kSectorSize> bytes{};
-  file.ReadAt(offset, bytes.data(), bytes.size());
-  SectorValues values{};
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    values[i] = platform::LoadLe32Signed(bytes.data() + 4 * i);
-  }
-  return values;
 }
 
 // Whole 512-byte sectors of the file, the header included.

@@ -22,22 +22,6 @@ namespace {
 
 namespace cf = compound_file;
 
-using SectorValues = std::array<std::int32_t, cf::kEntriesPerSector>;
-
-SectorValues ValuesOf(const std::uint8_t* bytes) {
-  SectorValues values{};
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    values[i] = platform::LoadLe32Signed(bytes + 4 * i);
-  }
-  return values;
-}
-
-SectorValues ReadValues(platform::File& file, std::int32_t sector) {
-  std::array<std::uint8_t, cf::kSectorSize> bytes{};
-  file.ReadAt(cf::SectorOffset(sector), bytes.data(), bytes.size());
-  return ValuesOf(bytes.data());
-}
-
 // What one pass over the file finds: the FAT-shaped sectors and those that open a directory.
 struct ShapedSectors {
   std::vector<std::int32_t> fatShaped;
@@ -56,9 +40,7 @@ ShapedSectors FindShapedSectors(platform::File& file, std::uint64_t fileLength,
          at += cf::kSectorSize) {
       const auto sector = static_cast<std::int32_t>((offset + at) / cf::kSectorSize - 1);
       const std::uint8_t* bytes = window.data() + at;
-      // Most sectors fail on their first value; only those that pass are decoded whole.
-      if (IsFatEntryOf(platform::LoadLe32(bytes), sectorCount) &&
-          IsFatShaped(ValuesOf(bytes), sectorCount)) {
+      if (IsFatShaped(SectorBytes(bytes, cf::kSectorSize), sectorCount)) {
         found.fatShaped.push_back(sector);
       } else if (IsRootEntryAt(bytes)) {
         found.rootEntries.push_back(sector);
@@ -80,7 +62,7 @@ RecoveredFat FormFat(platform::File& file, std::span<const std::int32_t> candida
     if (place < described && fat.entries[place] != cf::kFatSectorMark) {
       continue;
     }
-    const SectorValues values = ReadValues(file, candidate);
+    const SectorValues values = ReadSectorValues(file, cf::SectorOffset(candidate));
     if (place >= described && place < described + values.size() &&
         values[place - described] != cf::kFatSectorMark) {
       continue;
@@ -140,17 +122,19 @@ bool DirectoryChainsFit(platform::File& file, std::span<const std::int32_t> entr
 
 }  // namespace
 
-bool IsFatShaped(std::span<const std::int32_t> values, std::uint64_t sectorCount) {
-  bool allZero = true;
-  bool allFree = true;
-  for (const std::int32_t value : values) {
-    if (!IsFatEntryOf(static_cast<std::uint32_t>(value), sectorCount)) {
-      return false;
-    }
-    allZero = allZero && value == 0;
-    allFree = allFree && value == cf::kFreeSector;
+SectorValues ReadSectorValues(platform::File& file, std::uint64_t offset) {
+  std::array<std::uint8_t, cf::kSectorSize> bytes{};
+  file.ReadAt(offset, bytes.data(), bytes.size());
+  SectorValues values{};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    values[i] = platform::LoadLe32Signed(bytes.data() + 4 * i);
   }
-  return !allZero && !allFree;
+  return values;
+}
+
+bool IsFatShaped(SectorBytes sector, std::uint64_t sectorCount) {
+  return HasFatSectorShape(sector, sectorCount) &&
+         std::any_of(sector.begin(), sector.end(), [](std::uint8_t byte) { return byte != 0xFF; });
 }
 
 bool MarksExactlyItsSectors(std::span<const std::int32_t> entries,

@@ -1,13 +1,21 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "platform/compound_storage/compound_file_layout.h"
 #include "platform/file.h"
 #include "salvage/doc/table_sector_shape.h"
 
 namespace wexolt {
+
+// The 128 entries of a FAT or DIFAT sector, as signed values.
+using SectorValues = std::array<std::int32_t, compound_file::kEntriesPerSector>;
+
+// The entries of the sector at offset; zeros for what lies past the end of the file.
+SectorValues ReadSectorValues(platform::File& file, std::uint64_t offset);
 
 // A FAT found by the shape of its sectors, for a file whose header no longer names it.
 struct RecoveredFat {
@@ -18,11 +26,11 @@ struct RecoveredFat {
   std::vector<std::int32_t> entries;
 };
 
-// Whether 128 values can be a FAT sector of a file of sectorCount sectors: each one a sector of
-// the file or a FAT mark (free, end of chain, FAT sector, DIFAT sector). A sector of zeros is a
-// wiped one, and one all free is far likelier filler inside a stream than a FAT sector that
-// describes only free sectors, so neither counts.
-bool IsFatShaped(std::span<const std::int32_t> values, std::uint64_t sectorCount);
+// Whether a sector can be a FAT sector of a file of sectorCount sectors: it has the shape of one
+// (HasFatSectorShape), which a sector of zeros, a wiped one, has not; and one all free is far
+// likelier filler inside a stream than a FAT sector that describes only free sectors, so it does
+// not count either.
+bool IsFatShaped(SectorBytes sector, std::uint64_t sectorCount);
 
 // Whether the FAT marks exactly the given sectors, and no others, as FAT sectors.
 bool MarksExactlyItsSectors(std::span<const std::int32_t> entries,

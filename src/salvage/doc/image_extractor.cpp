@@ -298,11 +298,6 @@ int IsGifSignature(const std::uint8_t* bytes) {
   return platform::StandsAt(bytes, platform::kGifSignature) ? 1 : 0;
 }
 
-std::string_view MatchPictureSignature(const std::uint8_t* bytes) {
-  const CarvedFormat* format = MatchCarvedFormat(bytes);
-  return format != nullptr ? format->extension : std::string_view();
-}
-
 int EraseFolder(std::string_view folder) {
   const std::string base = platform::WithTrailingSeparator(folder);
   // The folders below are the carver's own, so the depth of this recursion is too.

@@ -86,9 +86,6 @@ inline constexpr std::uint64_t kMaxCarvedBytes = 32ull << 20;
 int IsPngSignature(const std::uint8_t* bytes);
 // 1 when "GIF" stands at the position, else 0.
 int IsGifSignature(const std::uint8_t* bytes);
-// The extension text of the picture whose signature starts at the position, in the order the
-// signatures are tested; empty when none does. Reads the 11 bytes from the position on.
-std::string_view MatchPictureSignature(const std::uint8_t* bytes);
 
 // Deletes everything in the folder (given without a trailing separator), read-only files
 // included, then the folder itself; stops at the first entry it cannot remove. Nonzero when the

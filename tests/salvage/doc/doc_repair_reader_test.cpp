@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "platform/little_endian.h"
 #include "platform/write_budget.h"
 #include "salvage/doc/doc_repair.h"
+#include "salvage/doc/reserved_sectors.h"
 #include "support/compound_file_builder.h"
 #include "support/file_size_limit.h"
 #include "support/private_temp_scope.h"
@@ -475,6 +477,23 @@ TEST_F(CompoundFileReaderTest, ExtractChainRunsOnOverUnreservedSectorsUpToTheSiz
     const std::string path = c.size ? engine.ExtractChain(5, *c.size) : engine.ExtractChain(5);
     EXPECT_EQ(ReadCopy(path), expected);
   }
+}
+
+// A rebuild reserves the starts of its block's streams only while it runs: the sectors the reader
+// reserved before it, such as FAT sectors, stay reserved for the rebuilds after it.
+TEST(ReservedSectors, AScopeFreesOnlyTheSectorsItReservedItself) {
+  ReservedSectors reserved;
+  reserved.Reset(8);
+  reserved.Reserve(2);
+  {
+    const std::array<std::int32_t, 5> starts = {2, 5, 5, -1, 8};
+    const ReservedSectors::Scope scope(reserved, starts);
+    EXPECT_TRUE(reserved.Contains(2));
+    EXPECT_TRUE(reserved.Contains(5));
+    EXPECT_FALSE(reserved.Contains(8));  // past the file
+  }
+  EXPECT_TRUE(reserved.Contains(2));
+  EXPECT_FALSE(reserved.Contains(5));
 }
 
 TEST_F(CompoundFileReaderTest, ExtractChainKeepsEachCopyWithinTheInputAndTheScratchBudget) {

@@ -236,6 +236,63 @@ TEST_F(RepairRoutineTest, AWipedHeaderIsRepairedFromTheRootEntryBlock) {
   EXPECT_EQ(table.substr(1536), blankReading.Find("1Table")->bytes.substr(1536));
 }
 
+// A stream whose chain is lost runs on over the sectors after its start, but not over the sector
+// of the directory block that names it.
+TEST_F(RepairRoutineTest, AStreamRunningOnFromItsStartPassesOverItsDirectorySector) {
+  CompoundFileBuilder file(CompoundFileBuilder::OffsetOf(12));
+  file.ZeroHeader();
+  const std::size_t block = CompoundFileBuilder::OffsetOf(8);
+  file.SetDirectoryEntry(block, "Root Entry", kRoot, kEnd);
+  file.SetDirectoryEntry(block + 128, "WordDocument", kStream, 5);
+  const auto sectors = [&](std::int32_t first, std::int32_t end) {
+    return file.Bytes().substr(CompoundFileBuilder::OffsetOf(first),
+                               CompoundFileBuilder::OffsetOf(end) -
+                                   CompoundFileBuilder::OffsetOf(first));
+  };
+
+  const std::optional<IndependentReading> rebuilt = RebuiltThroughRefusingWord(file.Bytes());
+
+  ASSERT_TRUE(rebuilt.has_value());
+  ASSERT_TRUE(rebuilt->opened) << rebuilt->diagnostics;
+  ASSERT_NE(rebuilt->Find("WordDocument"), nullptr);
+  // The salvaged bytes are written over the start of the blank document's stream.
+  const std::string expected = sectors(5, 8) + sectors(9, 12);
+  EXPECT_EQ(rebuilt->Find("WordDocument")->bytes.substr(0, expected.size()), expected);
+}
+
+// With the header gone, the FAT found by its shape says where its DIFAT sectors lie: a stream
+// whose chain breaks runs on past them as past the FAT and directory sectors.
+TEST_F(RepairRoutineTest, AStreamRunningOnPassesOverTheDifatSectorsOfAFatFoundByItsShape) {
+  CompoundFileBuilder file(CompoundFileBuilder::OffsetOf(14));
+  file.ZeroHeader();
+  constexpr std::int32_t kFatSector = 1;
+  constexpr std::int32_t kDifatSector = 7;
+  constexpr std::int32_t kDirectorySector = 10;
+  file.FillSectorInt32(kFatSector, compound_file::kFreeSector);
+  file.SetSectorInt32(kFatSector, kFatSector, compound_file::kFatSectorMark);
+  file.SetSectorInt32(kFatSector, kDifatSector, compound_file::kDifatSectorMark);
+  file.SetSectorInt32(kFatSector, kDirectorySector, kEnd);
+  // The stream's chain breaks after its second sector.
+  file.SetSectorInt32(kFatSector, 5, 6);
+  const std::size_t block = CompoundFileBuilder::OffsetOf(kDirectorySector);
+  file.SetDirectoryEntry(block, "Root Entry", kRoot, kEnd);
+  file.SetDirectoryEntry(block + 128, "WordDocument", kStream, 5);
+  const auto sector = [&](std::int32_t number) {
+    return file.Bytes().substr(CompoundFileBuilder::OffsetOf(number), compound_file::kSectorSize);
+  };
+
+  const std::optional<IndependentReading> rebuilt = RebuiltThroughRefusingWord(file.Bytes());
+
+  ASSERT_TRUE(rebuilt.has_value());
+  ASSERT_TRUE(rebuilt->opened) << rebuilt->diagnostics;
+  ASSERT_NE(rebuilt->Find("WordDocument"), nullptr);
+  std::string expected;
+  for (const std::int32_t number : {5, 6, 8, 9, 11, 12}) {
+    expected += sector(number);
+  }
+  EXPECT_EQ(rebuilt->Find("WordDocument")->bytes.substr(0, expected.size()), expected);
+}
+
 TEST_F(RepairRoutineTest, RootEntryBlocksAreTriedInFileOrderUntilOneIsSaved) {
   const CompoundFileBuilder file = TwoRootEntryBlocks("WordDocument");
   const std::string secondBlocksStream = file.PaddedSector(30);

@@ -6,11 +6,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "platform/compound_storage/compound_file_layout.h"
 #include "platform/file.h"
+#include "platform/little_endian.h"
 #include "salvage/doc/doc_repair.h"
 #include "support/compound_file_builder.h"
 #include "support/private_temp_scope.h"
@@ -28,15 +30,18 @@ constexpr std::int32_t kFatMark = cf::kFatSectorMark;
 
 TEST(IsFatShaped, TakesSectorNumbersOfTheFileAndFatMarksOnly) {
   constexpr std::uint64_t kSectors = 300;
+  using Sector = std::array<std::uint8_t, cf::kSectorSize>;
   const auto sector = [](std::initializer_list<std::int32_t> head, std::int32_t rest) {
-    std::array<std::int32_t, cf::kEntriesPerSector> values{};
-    values.fill(rest);
-    std::copy(head.begin(), head.end(), values.begin());
-    return values;
+    Sector bytes{};
+    for (std::size_t i = 0; i < cf::kEntriesPerSector; ++i) {
+      const std::int32_t value = i < head.size() ? head.begin()[i] : rest;
+      platform::StoreLe32(bytes.data() + 4 * i, static_cast<std::uint32_t>(value));
+    }
+    return bytes;
   };
   const struct {
     const char* name;
-    std::array<std::int32_t, cf::kEntriesPerSector> values;
+    Sector bytes;
     bool shaped;
   } cases[] = {
       {"links, marks and free entries", sector({kFatMark, 2, 3, kEnd, cf::kDifatSectorMark}, kFree),
@@ -50,7 +55,7 @@ TEST(IsFatShaped, TakesSectorNumbersOfTheFileAndFatMarksOnly) {
       {"all end of chain", sector({}, kEnd), true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(IsFatShaped(c.values, kSectors), c.shaped) << c.name;
+    EXPECT_EQ(IsFatShaped(c.bytes, kSectors), c.shaped) << c.name;
   }
 }
 

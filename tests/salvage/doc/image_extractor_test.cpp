@@ -12,6 +12,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file.h"
@@ -19,6 +20,7 @@
 #include "platform/image/image_control.h"
 #include "platform/image/picture_header.h"
 #include "platform/write_budget.h"
+#include "salvage/doc/carved_formats.h"
 #include "salvage/doc/carving_budget.h"
 #include "support/bmp_fixture.h"
 #include "support/png_fixture.h"
@@ -40,6 +42,12 @@ using test_support::RecordingProgressBar;
 using test_support::RecordingStatusWindow;
 using test_support::ScratchFolder;
 using test_support::WriteFileBytes;
+
+// The extension of the first carved format whose signature starts at the bytes; empty for none.
+std::string_view MatchedExtension(const std::uint8_t* bytes) {
+  const CarvedFormat* format = MatchCarvedFormat(bytes);
+  return format != nullptr ? format->extension : std::string_view();
+}
 
 const std::string kPng("\x89PNG\r\n\x1A\n", 8);
 const std::string kJfif("\xFF\xD8\xFF\xE0\x00\x10JFIF\0", 11);
@@ -250,7 +258,7 @@ TEST(PictureSignatures, MatchInTheirOrderWithTheirExtensionTexts) {
     std::string padded = signature.bytes;
     padded.resize(11, '\0');
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(padded.data());
-    EXPECT_EQ(MatchPictureSignature(bytes), signature.extension);
+    EXPECT_EQ(MatchedExtension(bytes), signature.extension);
     EXPECT_EQ(IsPngSignature(bytes), signature.png);
     EXPECT_EQ(IsGifSignature(bytes), signature.gif);
   }
@@ -709,7 +717,7 @@ TEST_F(CarverRun, StoresTheSamePicturesAsConvertingEveryHit) {
   std::vector<std::string> expected;
   for (std::size_t p = 0; p + kUntestedBlockTail < source.size(); ++p) {
     const std::string_view extension =
-        MatchPictureSignature(reinterpret_cast<const std::uint8_t*>(source.data() + p));
+        MatchedExtension(reinterpret_cast<const std::uint8_t*>(source.data() + p));
     if (extension.empty()) {
       continue;
     }
